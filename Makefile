@@ -1,0 +1,37 @@
+# Entry points: `make` builds everything into build/, `make run` starts the reader on the
+# sample magazine, `make test` runs every test, `make bench` the benchmarks.
+BUILD := build
+JOBS := $(shell nproc 2>/dev/null || echo 2)
+
+.PHONY: all build run test bench deps-build deps-test deps-bench clean
+
+all: build
+
+build:
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
+
+deps-build:
+	@tools/install-deps.sh build
+
+deps-test:
+	@tools/install-deps.sh test
+
+deps-bench:
+	@tools/install-deps.sh bench
+
+run: deps-build
+	@$(MAKE) --no-print-directory build
+	@cd examples && ../$(BUILD)/rivex
+
+test: deps-test
+	@$(MAKE) --no-print-directory build
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+bench: deps-bench
+	@cmake -S . -B $(BUILD) -DRIVEX_BENCH=ON >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
+	@bench/run.sh $(BUILD)
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "platform/machine.h"
+
+namespace rivex {
+
+// Discards every code waiting in the keyboard buffer, then returns at once; never waits.
+// Each read takes one code, so an extended key goes whole, its two codes on two passes.
+inline void FlushKeyboard(Machine& m) {
+  while (m.keyboard.KeyWaiting()) m.keyboard.ReadKey();
+}
+
+}  // namespace rivex

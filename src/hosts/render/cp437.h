@@ -1,0 +1,33 @@
+// Code page 437 as Unicode: the graphic form of every byte, so that any byte of screen
+// memory shows as a printable glyph and never reaches a terminal as a control code.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace rivex {
+
+// The UTF-8 encoding of the glyph for each code.
+const std::array<std::string_view, 256>& Cp437Utf8();
+// The code for a Unicode code point, or -1 when code page 437 has none.
+int Cp437FromUnicode(char32_t code_point);
+
+// The 8-bit form of a 6-bit DAC component.
+constexpr std::uint8_t Expand6To8(std::uint8_t v) {
+  return static_cast<std::uint8_t>((v * 255 + 31) / 63);
+}
+
+struct Rgb {
+  std::uint8_t r, g, b;
+  friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+// The colour a text colour (0-15) shows in: attribute register, then DAC entry.
+Rgb TextColour(std::span<const std::uint8_t> dac, std::span<const std::uint8_t> attribute_registers,
+               int colour);
+// The colour of a DAC entry.
+Rgb DacColour(std::span<const std::uint8_t> dac, int index);
+
+}  // namespace rivex
