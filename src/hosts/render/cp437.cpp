@@ -295,6 +295,10 @@ const std::array<std::string_view, 256>& Cp437Utf8() {
   return kGlyphs;
 }
 
+char32_t Cp437CodePoint(std::uint8_t code) {
+  return kCodePoints[code];
+}
+
 int Cp437FromUnicode(char32_t code_point) {
   if (code_point >= 32 && code_point < 127) return static_cast<int>(code_point);
   const auto* at = std::find(kCodePoints.begin() + 1, kCodePoints.end(), code_point);

@@ -11,6 +11,8 @@ namespace rivex {
 
 // The UTF-8 encoding of the glyph for each code.
 const std::array<std::string_view, 256>& Cp437Utf8();
+// The Unicode code point of each code's glyph (0 shows as a blank, 255 as a no-break space).
+char32_t Cp437CodePoint(std::uint8_t code);
 // The code for a Unicode code point, or -1 when code page 437 has none.
 int Cp437FromUnicode(char32_t code_point);
 

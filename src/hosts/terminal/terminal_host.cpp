@@ -1,56 +1,75 @@
 #include "hosts/terminal/terminal_host.h"
 
 #include <poll.h>
-#include <termios.h>
+#include <signal.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <string>
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
 
-#include "hosts/render/cp437.h"
+#include "hosts/terminal/terminal_screen.h"
 
 namespace rivex {
 
 namespace {
 
-termios saved_termios;
-
-void WriteAll(const std::string& s) {
-  std::size_t done = 0;
-  while (done < s.size()) {
-    const ssize_t n = write(STDOUT_FILENO, s.data() + done, s.size() - done);
-    if (n <= 0) return;
-    done += static_cast<std::size_t>(n);
+// Passes keys on and notes that one came.
+class NotingSink : public KeySink {
+ public:
+  explicit NotingSink(KeySink& to) : to_(to) {}
+  void PushKey(std::uint8_t code) override {
+    to_.PushKey(code);
+    got_key = true;
   }
-}
+  void PressBreak() override {
+    to_.PressBreak();
+    got_key = true;
+  }
+  bool got_key = false;
 
-std::string Sgr(const Rgb& fg, const Rgb& bg, bool blink) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "\x1b[0;%s38;2;%d;%d;%d;48;2;%d;%d;%dm", blink ? "5;" : "", fg.r,
-                fg.g, fg.b, bg.r, bg.g, bg.b);
-  return buf;
-}
+ private:
+  KeySink& to_;
+};
 
 }  // namespace
 
+void TerminalHost::HeldFrame::Hold(const Frame& f) {
+  mode = f.mode;
+  std::copy_n(f.text.begin(), text.size(), text.begin());
+  if (f.mode == 0x13) std::copy_n(f.pixels.begin(), pixels.size(), pixels.begin());
+  std::copy_n(f.dac.begin(), dac.size(), dac.begin());
+  std::copy_n(f.attribute_registers.begin(), attribute_registers.size(),
+              attribute_registers.begin());
+  cursor_column = f.cursor_column;
+  cursor_row = f.cursor_row;
+  cursor_visible = f.cursor_visible;
+}
+
+Frame TerminalHost::HeldFrame::view() const {
+  Frame f;
+  f.mode = mode;
+  f.text = text;
+  f.pixels = pixels;
+  f.dac = dac;
+  f.attribute_registers = attribute_registers;
+  f.cursor_column = cursor_column;
+  f.cursor_row = cursor_row;
+  f.cursor_visible = cursor_visible;
+  return f;
+}
+
 TerminalHost::TerminalHost() : start_(std::chrono::steady_clock::now()) {
-  tcgetattr(STDIN_FILENO, &saved_termios);
-  termios raw = saved_termios;
-  cfmakeraw(&raw);
-  tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-  raw_ = true;
-  WriteAll("\x1b[?1049h\x1b[?25l\x1b[2J");
+  tty_.Enter();
+  size_ = tty_.QuerySize();
 }
 
 TerminalHost::~TerminalHost() {
-  Restore();
+  Leave();
 }
 
-void TerminalHost::Restore() {
-  if (!raw_) return;
-  raw_ = false;
-  WriteAll("\x1b[0m\x1b[?25h\x1b[?1049l");
-  tcsetattr(STDIN_FILENO, TCSANOW, &saved_termios);
+void TerminalHost::Leave() {
+  tty_.Leave();
 }
 
 std::int64_t TerminalHost::NowUs() {
@@ -59,129 +78,108 @@ std::int64_t TerminalHost::NowUs() {
       .count();
 }
 
-void TerminalHost::ReadInput(KeySink& keys, int timeout_ms) {
-  pollfd fd{STDIN_FILENO, POLLIN, 0};
-  if (poll(&fd, 1, timeout_ms) <= 0) return;
-  char buf[64];
-  const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
-  if (n <= 0) return;
-  pending_input_.append(buf, static_cast<std::size_t>(n));
-  // A lone Esc is one that no sequence follows within a short time.
-  if (pending_input_ == "\x1b") {
-    pollfd more{STDIN_FILENO, POLLIN, 0};
-    if (poll(&more, 1, 25) > 0) {
-      const ssize_t m = read(STDIN_FILENO, buf, sizeof buf);
-      if (m > 0) pending_input_.append(buf, static_cast<std::size_t>(m));
-    }
+void TerminalHost::Present(const Frame& frame) {
+  frame_.Hold(frame);
+  have_frame_ = true;
+  frame_pending_ = true;
+  ShowIfDue(NowUs());
+}
+
+// A frame goes out only when the terminal has taken the last one and the interval has
+// passed; until then a newer frame replaces it, so frames are skipped, never queued.
+void TerminalHost::ShowIfDue(std::int64_t now_us) {
+  if (!frame_pending_) return;
+  tty_.Flush();
+  if (tty_.HasUnsent() || now_us < last_shown_us_ + kPresentIntervalUs) return;
+  Show(now_us);
+}
+
+void TerminalHost::Show(std::int64_t now_us) {
+  frame_pending_ = false;
+  const std::string bytes =
+      renderer_.Render(ComposeScreen(frame_.view(), size_.columns, size_.rows));
+  if (bytes.empty()) return;  // nothing changed, nothing presented
+  tty_.Write(bytes);
+  last_shown_us_ = now_us;
+}
+
+void TerminalHost::Resize() {
+  size_ = tty_.QuerySize();
+  renderer_.Invalidate();  // terminals keep, lose or reflow cells on a resize: redraw all
+  frame_pending_ = have_frame_;
+  ShowIfDue(NowUs());
+}
+
+void TerminalHost::OnSignal(int signal) {
+  switch (signal) {
+    case SIGWINCH:
+      Resize();
+      return;
+    case SIGTSTP:  // stop as asked, with the terminal given back meanwhile
+      tty_.Leave();
+      kill(getpid(), SIGSTOP);
+      return;
+    case SIGCONT:  // back from a stop: the shell has had the terminal
+      tty_.Enter();
+      Resize();
+      return;
+    default:
+      throw TerminalSignalled{signal};
   }
-  std::size_t i = 0;
-  const std::string& in = pending_input_;
-  while (i < in.size()) {
-    if (in[i] == '\x1b' && i + 2 < in.size() && (in[i + 1] == '[' || in[i + 1] == 'O')) {
-      std::size_t j = i + 2;
-      while (j < in.size() && !(in[j] >= 0x40 && in[j] <= 0x7E)) ++j;
-      if (j == in.size()) break;
-      const std::string body = in.substr(i + 2, j - i - 2);
-      const char final = in[j];
-      int scan = 0;
-      if (final == 'A') scan = 72;
-      if (final == 'B') scan = 80;
-      if (final == 'C') scan = 77;
-      if (final == 'D') scan = 75;
-      if (final == '~' && body == "5") scan = 73;
-      if (final == '~' && body == "6") scan = 81;
-      if (scan != 0) {
-        keys.PushKey(0);
-        keys.PushKey(static_cast<std::uint8_t>(scan));
-      }
-      i = j + 1;
-      continue;
-    }
-    char c = in[i++];
-    if (c == '\n') c = '\r';
-    if (c == 0x7F) c = 8;
-    keys.PushKey(static_cast<std::uint8_t>(c));
+}
+
+void TerminalHost::Poll(std::int64_t timeout_us, KeySink& keys) {
+  pollfd fds[3] = {{tty_.input_fd(), POLLIN, 0},
+                   {tty_.signal_fd(), POLLIN, 0},
+                   {tty_.output_fd(), static_cast<short>(tty_.HasUnsent() ? POLLOUT : 0), 0}};
+  timespec timeout{};
+  timespec* wait = nullptr;
+  if (timeout_us != kForever) {
+    timeout_us = std::max<std::int64_t>(0, timeout_us);
+    timeout.tv_sec = static_cast<time_t>(timeout_us / 1000000);
+    timeout.tv_nsec = static_cast<long>(timeout_us % 1000000) * 1000;
+    wait = &timeout;
   }
-  pending_input_.erase(0, i);
+  if (ppoll(fds, 3, wait, nullptr) <= 0) return;
+  if (fds[1].revents & POLLIN) {
+    while (const int signal = tty_.NextSignal()) OnSignal(signal);
+  }
+  if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+    std::string bytes;
+    if (tty_.Read(bytes) == Tty::ReadResult::kHangUp) throw TerminalSignalled{SIGHUP};
+    decoder_.Feed(bytes, NowUs(), keys);
+  }
+  if (fds[2].revents & (POLLOUT | POLLERR | POLLHUP)) tty_.Flush();
 }
 
 void TerminalHost::Wait(std::int64_t until_us, bool wake_on_key, KeySink& keys) {
+  NotingSink noting(keys);
+  bool polled = false;  // even a zero-length wait collects what is waiting
   for (;;) {
     const std::int64_t now = NowUs();
-    const std::int64_t left = until_us == kForever ? -1 : until_us - now;
-    if (left <= 0 && until_us != kForever) {
-      ReadInput(keys, 0);
-      return;
+    decoder_.Expire(now, noting);
+    ShowIfDue(now);
+    if (wake_on_key && noting.got_key) return;
+    if (polled && now >= until_us) return;
+    std::int64_t deadline = std::min(until_us, decoder_.DeadlineUs());
+    if (frame_pending_ && !tty_.HasUnsent()) {
+      deadline = std::min(deadline, last_shown_us_ + kPresentIntervalUs);
     }
-    const int timeout = left < 0 ? -1 : static_cast<int>((left + 999) / 1000);
-    pollfd fd{STDIN_FILENO, POLLIN, 0};
-    if (poll(&fd, 1, timeout) > 0) {
-      ReadInput(keys, 0);
-      if (wake_on_key) return;
-    }
+    Poll(deadline == kForever ? kForever : deadline - now, noting);
+    polled = true;
   }
-}
-
-void TerminalHost::Draw(const Frame& frame) {
-  std::string out = "\x1b[?2026h\x1b[H";
-  if (frame.mode == 0x13) {
-    // Two picture rows to a character cell, every fourth column.
-    for (int row = 0; row < 25; ++row) {
-      out += "\x1b[" + std::to_string(row + 1) + ";1H";
-      for (int col = 0; col < 80; ++col) {
-        const int x = col * 4, y = row * 8;
-        const Rgb top = DacColour(frame.dac, frame.pixels[y * 320 + x]);
-        const Rgb bottom = DacColour(frame.dac, frame.pixels[(y + 4) * 320 + x]);
-        out += Sgr(top, bottom, false) + "\xe2\x96\x80";
-      }
-    }
-  } else {
-    for (int row = 0; row < 25; ++row) {
-      out += "\x1b[" + std::to_string(row + 1) + ";1H";
-      for (int col = 0; col < 80; ++col) {
-        const std::uint8_t ch = frame.text[2 * (row * 80 + col)];
-        const std::uint8_t attr = frame.text[2 * (row * 80 + col) + 1];
-        out += Sgr(TextColour(frame.dac, frame.attribute_registers, attr & 15),
-                   TextColour(frame.dac, frame.attribute_registers, (attr >> 4) & 7),
-                   (attr & 0x80) != 0);
-        out += Cp437Utf8()[ch];
-      }
-    }
-  }
-  out += "\x1b[0m";
-  if (frame.cursor_visible && frame.mode != 0x13) {
-    out += "\x1b[" + std::to_string(frame.cursor_row + 1) + ";" +
-           std::to_string(frame.cursor_column + 1) + "H\x1b[?25h";
-  } else {
-    out += "\x1b[?25l";
-  }
-  out += "\x1b[?2026l";
-  WriteAll(out);
-}
-
-void TerminalHost::Present(const Frame& frame) {
-  Draw(frame);
 }
 
 void TerminalHost::Tone(int hz) {
-  if (hz > 0) WriteAll("\a");
+  if (hz > 0 && !tone_on_) tty_.Write("\a");
+  tone_on_ = hz > 0;
 }
 
 void TerminalHost::Finish(const Frame& frame, int /*status*/) {
-  Restore();
-  // The last screen stays on the main screen.
-  std::string out;
-  for (int row = 0; row < 25; ++row) {
-    for (int col = 0; col < 80; ++col) {
-      const std::uint8_t ch = frame.text[2 * (row * 80 + col)];
-      const std::uint8_t attr = frame.text[2 * (row * 80 + col) + 1];
-      out += Sgr(TextColour(frame.dac, frame.attribute_registers, attr & 15),
-                 TextColour(frame.dac, frame.attribute_registers, (attr >> 4) & 7), false);
-      out += Cp437Utf8()[ch];
-    }
-    out += "\x1b[0m\r\n";
-  }
-  WriteAll(out);
+  Leave();
+  if (frame.mode == 0x13) return;  // only a text screen can stay behind
+  tty_.Write(FinalScreenBytes(frame));
+  tty_.Drain();
 }
 
 }  // namespace rivex

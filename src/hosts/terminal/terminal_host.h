@@ -1,17 +1,36 @@
 // The terminal host: the machine shown in any modern terminal, in truecolor, with code
 // page 437 turned into Unicode, and the terminal's keys turned into the PC's.
+//
+//   key_decoder      bytes from the terminal -> PC key codes (Esc timeout, split reads)
+//   terminal_screen  a frame -> the terminal's cells (centring, half blocks, size notice)
+//   screen_renderer  what the terminal shows + the cells wanted -> the bytes between them
+//   tty              raw mode, non-blocking output, signals, the terminal as found at the end
+//   terminal_host    the Host: time, waiting without spinning, at most 70 presents a second
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
-#include <string>
+#include <vector>
 
+#include "hosts/terminal/key_decoder.h"
+#include "hosts/terminal/screen_renderer.h"
+#include "hosts/terminal/tty.h"
 #include "platform/host.h"
 
 namespace rivex {
 
+// Thrown out of the program when a signal or a lost terminal ends it; main gives the
+// terminal back and exits with 128 + the signal's number.
+struct TerminalSignalled {
+  int signal;
+};
+
 class TerminalHost : public Host {
  public:
+  // The shortest time between two presents: at most 70 a second.
+  static constexpr std::int64_t kPresentIntervalUs = (1000000 + 69) / 70;
+
   TerminalHost();
   ~TerminalHost() override;
 
@@ -19,16 +38,42 @@ class TerminalHost : public Host {
   void Wait(std::int64_t until_us, bool wake_on_key, KeySink& keys) override;
   void Present(const Frame& frame) override;
   void Tone(int hz) override;
+  // Gives the terminal back and prints the final text screen onto the main screen.
   void Finish(const Frame& frame, int status) override;
 
+  // Gives the terminal back as it was found; also done when the host goes.
+  void Leave();
+
  private:
-  void ReadInput(KeySink& keys, int timeout_ms);
-  void Draw(const Frame& frame);
-  void Restore();
+  // The frame last offered, kept until it has been shown.
+  struct HeldFrame {
+    std::uint8_t mode = 3;
+    std::array<std::uint8_t, 4000> text{};
+    std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(64000);
+    std::array<std::uint8_t, 768> dac{};
+    std::array<std::uint8_t, 16> attribute_registers{};
+    std::uint8_t cursor_column = 0, cursor_row = 0;
+    bool cursor_visible = false;
+    void Hold(const Frame& frame);
+    Frame view() const;
+  };
+
+  void ShowIfDue(std::int64_t now_us);
+  void Show(std::int64_t now_us);
+  void Resize();
+  void OnSignal(int signal);
+  void Poll(std::int64_t timeout_us, KeySink& keys);
 
   std::chrono::steady_clock::time_point start_;
-  std::string pending_input_;
-  bool raw_ = false;
+  Tty tty_;
+  KeyDecoder decoder_;
+  ScreenRenderer renderer_;
+  Tty::Size size_;
+  HeldFrame frame_;
+  bool have_frame_ = false;
+  bool frame_pending_ = false;
+  std::int64_t last_shown_us_ = -kPresentIntervalUs;
+  bool tone_on_ = false;
 };
 
 }  // namespace rivex

@@ -1,0 +1,35 @@
+// What a monitor shows for a frame, whatever a host draws it with: the look of each text
+// cell, and the 320x200 picture of mode 13h as colours at any size.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "hosts/render/cp437.h"
+#include "platform/host.h"
+
+namespace rivex {
+
+inline constexpr int kPictureWidth = 320;
+inline constexpr int kPictureHeight = 200;
+
+// A text cell as shown: its code, its colours through the palette, and whether it blinks.
+struct TextCellLook {
+  std::uint8_t code = 0;
+  Rgb fg{}, bg{};
+  bool blink = false;
+};
+
+// The cell at a 0-based column and row of the 80x25 text screen. Attribute bit 7 blinks,
+// so the background has three bits.
+TextCellLook LookOfTextCell(const Frame& frame, int column, int row);
+
+// The colours of all 256 DAC entries.
+std::array<Rgb, 256> DacColours(const Frame& frame);
+
+// The mode 13h picture scaled to width x height (row-major): each output pixel is the
+// average of the picture pixels it covers, so a logo stays recognisable when shrunk.
+std::vector<Rgb> ScalePicture(const Frame& frame, int width, int height);
+
+}  // namespace rivex

@@ -1,0 +1,394 @@
+#include "hosts/terminal/screen_renderer.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "hosts/render/screen_look.h"
+#include "platform/machine.h"
+
+namespace rivex {
+
+namespace {
+
+constexpr std::string_view kBeginUpdate = "\x1b[?2026h";
+constexpr std::string_view kEndUpdate = "\x1b[?2026l";
+constexpr std::string_view kShowCursor = "\x1b[?25h";
+constexpr std::string_view kHideCursor = "\x1b[?25l";
+
+void AppendNumber(std::string& out, int n) {
+  char digits[12];
+  int len = 0;
+  do {
+    digits[len++] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n > 0);
+  while (len > 0) out += digits[--len];
+}
+
+// A control sequence with one parameter whose default is 1: the 1 is left out.
+std::string Csi(int n, char final) {
+  std::string s = "\x1b[";
+  if (n != 1) AppendNumber(s, n);
+  s += final;
+  return s;
+}
+
+std::string CursorPosition(int column, int row) {
+  std::string s = "\x1b[";
+  if (row != 0 || column != 0) AppendNumber(s, row + 1);
+  if (column != 0) {
+    s += ';';
+    AppendNumber(s, column + 1);
+  }
+  s += 'H';
+  return s;
+}
+
+void AppendColour(std::string& params, const char* kind, const Rgb& c) {
+  if (!params.empty()) params += ';';
+  params += kind;
+  AppendNumber(params, c.r);
+  params += ';';
+  AppendNumber(params, c.g);
+  params += ';';
+  AppendNumber(params, c.b);
+}
+
+std::string_view Glyph(std::uint8_t code) {
+  return Cp437Utf8()[code];
+}
+
+std::uint64_t RowKey(const TermScreen& s, int row, bool& uniform) {
+  std::uint64_t h = 1469598103934665603ull;
+  const auto mix = [&h](std::uint64_t v) { h = (h ^ v) * 1099511628211ull; };
+  const TermCell& first = s.at(0, row);
+  uniform = true;
+  for (int c = 0; c < s.columns; ++c) {
+    const TermCell& cell = s.at(c, row);
+    if (!LooksSame(cell, first)) uniform = false;
+    mix(cell.glyph);
+    mix((cell.bg.r << 16) | (cell.bg.g << 8) | cell.bg.b);
+    if (!IsBlank(cell.glyph))
+      mix((cell.fg.r << 17) ^ (cell.fg.g << 9) ^ cell.fg.b ^ (cell.blink << 30));
+  }
+  return h;
+}
+
+bool RowsLookSame(const TermScreen& a, int row_a, const TermScreen& b, int row_b) {
+  for (int c = 0; c < a.columns; ++c) {
+    if (!LooksSame(a.at(c, row_a), b.at(c, row_b))) return false;
+  }
+  return true;
+}
+
+// Draws on a copy of the renderer's state, keeping the state true to the bytes written.
+class Painter {
+ public:
+  Painter(ScreenRenderer::State& state, std::string& out) : s_(state), out_(out) {}
+
+  // Clears the whole terminal to black and forgets the colours in force.
+  void ClearAll() {
+    out_ += "\x1b[0;48;2;0;0;0m\x1b[2J";
+    s_.pen = {std::nullopt, kBlack, false};
+    std::fill(s_.shown.cells.begin(), s_.shown.cells.end(), TermCell{' ', kBlack, kBlack});
+  }
+
+  // Moves rows top..bottom by `k` rows up (k > 0) or down (k < 0) with a scroll region; the
+  // rows uncovered come in blank and black.
+  void Scroll(int top, int bottom, int k) {
+    SetBackground(kBlack);
+    out_ += "\x1b[";
+    AppendNumber(out_, top + 1);
+    out_ += ';';
+    AppendNumber(out_, bottom + 1);
+    out_ += 'r';
+    out_ += k > 0 ? Csi(k, 'S') : Csi(-k, 'T');
+    out_ += "\x1b[r";  // the whole screen again; this homes the cursor
+    s_.cursor_column = 0;
+    s_.cursor_row = 0;
+    TermScreen& sh = s_.shown;
+    const auto row_begin = [&sh](int r) {
+      return sh.cells.begin() + static_cast<std::ptrdiff_t>(r) * sh.columns;
+    };
+    if (k > 0) {
+      std::copy(row_begin(top + k), row_begin(bottom + 1), row_begin(top));
+      std::fill(row_begin(bottom + 1 - k), row_begin(bottom + 1), TermCell{' ', kBlack, kBlack});
+    } else {
+      std::copy_backward(row_begin(top), row_begin(bottom + 1 + k), row_begin(bottom + 1));
+      std::fill(row_begin(top), row_begin(top - k), TermCell{' ', kBlack, kBlack});
+    }
+  }
+
+  // Writes every cell of `target` that does not look as it should.
+  void Diff(const TermScreen& target) {
+    for (int r = 0; r < target.rows; ++r) {
+      int c = 0;
+      while (c < target.columns) {
+        if (LooksSame(s_.shown.at(c, r), target.at(c, r))) {
+          ++c;
+          continue;
+        }
+        const int erased = TryErase(target, c, r);
+        if (erased > 0) {
+          c += erased;
+          continue;
+        }
+        MoveTo(c, r);
+        Put(target.at(c, r));
+        ++c;
+      }
+    }
+  }
+
+  void PlaceCursor(const TermScreen& target) {
+    if (target.cursor_visible) {
+      MoveTo(target.cursor_column, target.cursor_row);
+      if (s_.cursor_shown != true) out_ += kShowCursor;
+      s_.cursor_shown = true;
+    } else {
+      if (s_.cursor_shown != false) out_ += kHideCursor;
+      s_.cursor_shown = false;
+    }
+  }
+
+ private:
+  // A run of blanks in one background from (c, r) is erased in one sequence when that is
+  // shorter than writing it; returns how many cells it took, or 0.
+  int TryErase(const TermScreen& target, int c, int r) {
+    const TermCell& first = target.at(c, r);
+    if (first.glyph != ' ') return 0;
+    int end = c, changed = 0, last_changed = c;
+    while (end < target.columns && target.at(end, r).glyph == ' ' &&
+           target.at(end, r).bg == first.bg) {
+      if (!LooksSame(s_.shown.at(end, r), target.at(end, r))) {
+        ++changed;
+        last_changed = end;
+      }
+      ++end;
+    }
+    bool more_after = false;
+    for (int k = end; k < target.columns && !more_after; ++k) {
+      more_after = !LooksSame(s_.shown.at(k, r), target.at(k, r));
+    }
+    const bool to_edge = end == target.columns;
+    const int n = last_changed - c + 1;
+    const std::string sequence = to_edge ? std::string("\x1b[K") : Csi(n, 'X');
+    // Erasing leaves the cursor where it was, so what follows needs a move past the run.
+    const std::size_t erase_cost = sequence.size() + (more_after ? 4 : 0);
+    if (erase_cost >= static_cast<std::size_t>(changed)) return 0;
+    MoveTo(c, r);
+    SetBackground(first.bg);
+    out_ += sequence;
+    const int last = to_edge ? target.columns - 1 : last_changed;
+    for (int k = c; k <= last; ++k) s_.shown.at(k, r) = TermCell{' ', kBlack, first.bg};
+    return last - c + 1;
+  }
+
+  void SetBackground(const Rgb& bg) {
+    if (s_.pen.bg == bg) return;
+    std::string params;
+    AppendColour(params, "48;2;", bg);
+    out_ += "\x1b[" + params + "m";
+    s_.pen.bg = bg;
+  }
+
+  // The colours a cell needs, changing only what differs from those in force.
+  void SetPen(const TermCell& cell) {
+    std::string params;
+    if (!IsBlank(cell.glyph)) {
+      if (s_.pen.fg != cell.fg) AppendColour(params, "38;2;", cell.fg);
+      if (s_.pen.blink != cell.blink) {
+        if (!params.empty()) params += ';';
+        params += cell.blink ? "5" : "25";
+      }
+      s_.pen.fg = cell.fg;
+      s_.pen.blink = cell.blink;
+    }
+    if (s_.pen.bg != cell.bg) AppendColour(params, "48;2;", cell.bg);
+    s_.pen.bg = cell.bg;
+    if (!params.empty()) out_ += "\x1b[" + params + "m";
+  }
+
+  void Put(const TermCell& cell) {
+    SetPen(cell);
+    out_ += Glyph(cell.glyph);
+    s_.shown.at(s_.cursor_column, s_.cursor_row) = cell;
+    // Autowrap is off: at the last column the cursor stays, but terminals differ on where
+    // exactly, so its column is taken as unknown.
+    s_.cursor_column = s_.cursor_column + 1 < s_.shown.columns ? s_.cursor_column + 1 : -1;
+  }
+
+  // Whether the cell can be written again as it is with the colours in force.
+  bool Reprintable(const TermCell& cell) const {
+    if (s_.pen.bg != cell.bg) return false;
+    return IsBlank(cell.glyph) || (s_.pen.fg == cell.fg && s_.pen.blink == cell.blink);
+  }
+
+  // The shortest of the moves that reach (c, r) from where the cursor is.
+  void MoveTo(int c, int r) {
+    if (s_.cursor_row == r && s_.cursor_column == c) return;
+    std::string best = CursorPosition(c, r);
+    if (s_.cursor_row >= 0) {
+      std::string vertical;
+      if (r != s_.cursor_row) {
+        vertical = r > s_.cursor_row ? Csi(r - s_.cursor_row, 'B') : Csi(s_.cursor_row - r, 'A');
+        // A line feed never scrolls here: it only moves down from above the last row.
+        if (r > s_.cursor_row && r - s_.cursor_row <= 2) vertical.assign(r - s_.cursor_row, '\n');
+        const std::string line = Csi(r + 1, 'd');
+        if (line.size() < vertical.size()) vertical = line;
+      }
+      std::string horizontal = Csi(c + 1, 'G');
+      const auto consider = [&horizontal](std::string s) {
+        if (s.size() < horizontal.size()) horizontal = std::move(s);
+      };
+      consider(c == 0 ? std::string("\r") : "\r" + Csi(c, 'C'));
+      const int from = s_.cursor_column;
+      if (from >= 0) {
+        if (c == from) horizontal.clear();
+        if (c > from) consider(Csi(c - from, 'C'));
+        if (c < from) consider(Csi(from - c, 'D'));
+        if (r == s_.cursor_row && c > from && c - from <= 4) {
+          // Writing the cells in between again can be cheaper than any move.
+          std::string again;
+          bool can = true;
+          for (int k = from; k < c && can; ++k) {
+            can = Reprintable(s_.shown.at(k, r));
+            again += Glyph(s_.shown.at(k, r).glyph);
+          }
+          if (can) consider(again);
+        }
+      }
+      if (vertical.size() + horizontal.size() < best.size()) best = vertical + horizontal;
+    }
+    out_ += best;
+    s_.cursor_column = c;
+    s_.cursor_row = r;
+  }
+
+  ScreenRenderer::State& s_;
+  std::string& out_;
+};
+
+struct Shift {
+  int k = 0, matches = 0, top = 0, bottom = 0;
+};
+
+// The row moves that would reuse most of what the terminal already shows.
+std::vector<Shift> FindShifts(const TermScreen& shown, const TermScreen& target) {
+  const int rows = target.rows;
+  std::vector<std::uint64_t> old_keys(rows), new_keys(rows);
+  std::vector<bool> new_uniform(rows);
+  for (int r = 0; r < rows; ++r) {
+    bool uniform = false;
+    old_keys[r] = RowKey(shown, r, uniform);
+    new_keys[r] = RowKey(target, r, uniform);
+    new_uniform[r] = uniform;
+  }
+  std::vector<Shift> shifts;
+  for (int k = -(rows - 1); k <= rows - 1; ++k) {
+    if (k == 0) continue;
+    Shift s{k, 0, rows, -1};
+    for (int r = std::max(0, -k); r < rows && r + k < rows; ++r) {
+      // Rows of one colour match anywhere; they say nothing about a move.
+      if (new_uniform[r] || new_keys[r] != old_keys[r + k]) continue;
+      if (new_keys[r] == old_keys[r] && RowsLookSame(target, r, shown, r)) continue;
+      if (!RowsLookSame(target, r, shown, r + k)) continue;
+      ++s.matches;
+      s.top = std::min({s.top, r, r + k});
+      s.bottom = std::max({s.bottom, r, r + k});
+    }
+    if (s.matches > 0) shifts.push_back(s);
+  }
+  std::sort(shifts.begin(), shifts.end(),
+            [](const Shift& a, const Shift& b) { return a.matches > b.matches; });
+  if (shifts.size() > 2) shifts.resize(2);
+  return shifts;
+}
+
+// The block of rows that differ, or an empty range.
+void ChangedRows(const TermScreen& shown, const TermScreen& target, int& first, int& last) {
+  first = target.rows;
+  last = -1;
+  for (int r = 0; r < target.rows; ++r) {
+    if (!RowsLookSame(shown, r, target, r)) {
+      first = std::min(first, r);
+      last = r;
+    }
+  }
+}
+
+}  // namespace
+
+std::string ScreenRenderer::Render(const TermScreen& target) {
+  std::string out;
+  if (!valid_ || state_.shown.columns != target.columns || state_.shown.rows != target.rows) {
+    state_ = State{};
+    state_.shown = TermScreen(target.columns, target.rows);
+    Painter(state_, out).ClearAll();
+    out += kHideCursor;
+    state_.cursor_shown = false;
+    valid_ = true;
+  }
+
+  // Every way of getting there is drawn on a copy; the shortest is kept.
+  std::optional<State> best;
+  std::string best_bytes;
+  const auto attempt = [&](auto&& prepare) {
+    State s = state_;
+    std::string bytes;
+    Painter p(s, bytes);
+    prepare(p);
+    p.Diff(target);
+    if (!best || bytes.size() < best_bytes.size()) {
+      best = std::move(s);
+      best_bytes = std::move(bytes);
+    }
+  };
+  attempt([](Painter&) {});
+  int first = 0, last = -1;
+  ChangedRows(state_.shown, target, first, last);
+  if (last > first) {
+    for (const Shift& s : FindShifts(state_.shown, target)) {
+      attempt([&s](Painter& p) { p.Scroll(s.top, s.bottom, s.k); });
+    }
+    // The changed block blanked in one scroll, for rows that change completely.
+    attempt([first, last](Painter& p) { p.Scroll(first, last, last - first + 1); });
+    attempt([](Painter& p) { p.ClearAll(); });
+  }
+  state_ = std::move(*best);
+  out += best_bytes;
+  Painter(state_, out).PlaceCursor(target);
+  if (out.empty()) return out;
+  return std::string(kBeginUpdate) + out + std::string(kEndUpdate);
+}
+
+std::string FinalScreenBytes(const Frame& frame) {
+  std::string out;
+  for (int row = 0; row < kScreenRows; ++row) {
+    std::optional<Rgb> fg, bg;
+    bool blink = false;
+    for (int column = 0; column < kScreenColumns; ++column) {
+      const TextCellLook look = LookOfTextCell(frame, column, row);
+      const bool blank = look.code == 0 || IsBlank(look.code);
+      std::string params;
+      if (!blank && fg != look.fg) AppendColour(params, "38;2;", look.fg);
+      if (bg != look.bg) AppendColour(params, "48;2;", look.bg);
+      if (!blank && blink != look.blink) {
+        if (!params.empty()) params += ';';
+        params += look.blink ? "5" : "25";
+      }
+      if (!params.empty()) out += "\x1b[" + params + "m";
+      if (!blank) {
+        fg = look.fg;
+        blink = look.blink;
+      }
+      bg = look.bg;
+      out += Glyph(look.code);
+    }
+    out += "\x1b[0m\r\n";
+  }
+  return out;
+}
+
+}  // namespace rivex

@@ -1,0 +1,46 @@
+// The bytes that take a terminal from what it shows to a new screen. The renderer keeps its
+// own picture of the terminal (cells, colours in force, cursor) and writes only what
+// differs: colours set once for a run, the cheapest cursor move, blanks erased rather than
+// written, and a scroll region when rows have moved as a block. Each frame is one
+// synchronized update. Pure: no tty, so every byte can be checked.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "hosts/terminal/terminal_screen.h"
+#include "platform/host.h"
+
+namespace rivex {
+
+class ScreenRenderer {
+ public:
+  // The bytes that make the terminal show `target`; from then on it is what is shown.
+  std::string Render(const TermScreen& target);
+  // The terminal's content is unknown (a resize, a return from the shell): the next
+  // render starts from a cleared screen.
+  void Invalidate() { valid_ = false; }
+
+  // What the terminal is taken to hold: for each cell, how it looks.
+  struct Pen {
+    std::optional<Rgb> fg, bg;  // empty: not known
+    std::optional<bool> blink;
+  };
+  struct State {
+    TermScreen shown;
+    Pen pen;
+    int cursor_column = -1, cursor_row = -1;  // -1: not known
+    std::optional<bool> cursor_shown;
+  };
+  const State& state() const { return state_; }
+
+ private:
+  State state_;
+  bool valid_ = false;
+};
+
+// The text screen printed at the end onto the terminal's main screen, where it stays:
+// one line a row, in colour, the colours reset before each line end.
+std::string FinalScreenBytes(const Frame& frame);
+
+}  // namespace rivex

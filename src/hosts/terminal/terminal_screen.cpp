@@ -1,0 +1,102 @@
+#include "hosts/terminal/terminal_screen.h"
+
+#include <algorithm>
+
+#include "hosts/render/screen_look.h"
+#include "platform/machine.h"
+
+namespace rivex {
+
+namespace {
+
+constexpr Rgb kNoticeGrey{170, 170, 170};
+
+void ComposeText(const Frame& frame, const Placement& at, TermScreen& screen) {
+  for (int row = 0; row < kScreenRows; ++row) {
+    for (int column = 0; column < kScreenColumns; ++column) {
+      const TextCellLook look = LookOfTextCell(frame, column, row);
+      // Code 0 and the space are the same blank; keeping one form lets them compare equal.
+      screen.at(at.left + column, at.top + row) = {look.code == 0 ? std::uint8_t{' '} : look.code,
+                                                   look.fg, look.bg, look.blink};
+    }
+  }
+  if (frame.cursor_visible && frame.cursor_column < kScreenColumns &&
+      frame.cursor_row < kScreenRows) {
+    screen.cursor_visible = true;
+    screen.cursor_column = at.left + frame.cursor_column;
+    screen.cursor_row = at.top + frame.cursor_row;
+  }
+}
+
+void ComposePicture(const Frame& frame, TermScreen& screen) {
+  const PictureFit fit = FitPicture(screen.columns, screen.rows);
+  const std::vector<Rgb> pixels = ScalePicture(frame, fit.width, fit.height);
+  for (int y = 0; y < fit.height; y += 2) {
+    for (int x = 0; x < fit.width; ++x) {
+      const Rgb top = pixels[static_cast<std::size_t>(y) * fit.width + x];
+      const Rgb bottom =
+          y + 1 < fit.height ? pixels[static_cast<std::size_t>(y + 1) * fit.width + x] : kBlack;
+      // Two pixels of one colour are a blank of that colour: fewer bytes, same look.
+      screen.at(fit.left + x, fit.top + y / 2) =
+          top == bottom ? TermCell{' ', kBlack, top} : TermCell{kUpperHalfBlock, top, bottom};
+    }
+  }
+}
+
+void ComposeNotice(TermScreen& screen) {
+  std::string text = SizeNotice(screen.columns, screen.rows);
+  if (static_cast<int>(text.size()) > screen.columns) text.resize(screen.columns);
+  const int left = (screen.columns - static_cast<int>(text.size())) / 2;
+  const int row = (screen.rows - 1) / 2;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    screen.at(left + static_cast<int>(i), row) = {static_cast<std::uint8_t>(text[i]), kNoticeGrey,
+                                                  kBlack};
+  }
+}
+
+}  // namespace
+
+TermScreen::TermScreen(int c, int r)
+    : columns(c), rows(r), cells(static_cast<std::size_t>(c) * r, TermCell{' ', kBlack, kBlack}) {}
+
+Placement PlaceTextScreen(int columns, int rows) {
+  if (columns < kScreenColumns || rows < kScreenRows) return {};
+  return {true, (columns - kScreenColumns) / 2, (rows - kScreenRows) / 2};
+}
+
+PictureFit FitPicture(int columns, int rows) {
+  PictureFit fit;
+  // Width-limited when columns : 2 rows is narrower than 320 : 200.
+  if (columns * 200 <= 2 * rows * 320) {
+    fit.width = columns;
+    fit.height = std::max(1, (columns * 200 + 160) / 320);
+  } else {
+    fit.height = 2 * rows;
+    fit.width = std::max(1, (2 * rows * 320 + 100) / 200);
+  }
+  fit.height = std::min(fit.height, 2 * rows);
+  fit.width = std::min(fit.width, columns);
+  fit.left = (columns - fit.width) / 2;
+  fit.top = (rows - (fit.height + 1) / 2) / 2;
+  return fit;
+}
+
+std::string SizeNotice(int columns, int rows) {
+  return "Rivex needs 80x25 or more, this is " + std::to_string(columns) + "x" +
+         std::to_string(rows);
+}
+
+TermScreen ComposeScreen(const Frame& frame, int columns, int rows) {
+  TermScreen screen(columns, rows);
+  const Placement at = PlaceTextScreen(columns, rows);
+  if (!at.fits) {
+    ComposeNotice(screen);
+  } else if (frame.mode == 0x13) {
+    ComposePicture(frame, screen);
+  } else {
+    ComposeText(frame, at, screen);
+  }
+  return screen;
+}
+
+}  // namespace rivex

@@ -1,0 +1,71 @@
+// The whole terminal as it should look for a frame: the 80x25 text screen centred with
+// black around it, the mode 13h picture in half blocks, or a notice when it is too small.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "hosts/render/cp437.h"
+#include "platform/host.h"
+
+namespace rivex {
+
+inline constexpr Rgb kBlack{0, 0, 0};
+inline constexpr std::uint8_t kUpperHalfBlock = 223;  // the code page 437 code of the glyph
+
+// One character cell of the terminal: a code page 437 glyph in 24-bit colour.
+struct TermCell {
+  std::uint8_t glyph = ' ';
+  Rgb fg{}, bg{};
+  bool blink = false;
+};
+
+// A blank shows its background only.
+constexpr bool IsBlank(std::uint8_t glyph) {
+  return glyph == ' ' || glyph == 255;
+}
+
+// Whether two cells look the same: a blank's foreground and blink do not show.
+inline bool LooksSame(const TermCell& a, const TermCell& b) {
+  if (a.glyph != b.glyph || !(a.bg == b.bg)) return false;
+  return IsBlank(a.glyph) || (a.fg == b.fg && a.blink == b.blink);
+}
+
+struct TermScreen {
+  int columns = 0, rows = 0;
+  std::vector<TermCell> cells;  // row-major
+  bool cursor_visible = false;
+  int cursor_column = 0, cursor_row = 0;  // 0-based, in the terminal
+
+  TermScreen() = default;
+  TermScreen(int columns, int rows);
+  TermCell& at(int column, int row) {
+    return cells[static_cast<std::size_t>(row) * columns + column];
+  }
+  const TermCell& at(int column, int row) const {
+    return cells[static_cast<std::size_t>(row) * columns + column];
+  }
+};
+
+// Where the text screen's top-left cell lies in a terminal of that size.
+struct Placement {
+  bool fits = false;  // the terminal has room for 80x25
+  int left = 0, top = 0;
+};
+Placement PlaceTextScreen(int columns, int rows);
+
+// The picture's size in half-block pixels (two to a cell, one above the other): as large
+// as the terminal allows with the picture's 320:200 proportions.
+struct PictureFit {
+  int width = 0, height = 0;  // pixels; height / 2 rounded up cell rows
+  int left = 0, top = 0;      // its top-left cell
+};
+PictureFit FitPicture(int columns, int rows);
+
+// The line a terminal smaller than 80x25 shows instead of the screen.
+std::string SizeNotice(int columns, int rows);
+
+TermScreen ComposeScreen(const Frame& frame, int columns, int rows);
+
+}  // namespace rivex
