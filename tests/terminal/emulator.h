@@ -1,0 +1,75 @@
+// A real terminal emulator (libvterm) to feed the terminal host's bytes into and read the
+// screen back from, cell by cell.
+#pragma once
+
+#include <vterm.h>
+
+#include <string>
+
+#include "hosts/render/cp437.h"
+
+namespace rivex::testing {
+
+class Emulator {
+ public:
+  struct Cell {
+    char32_t ch = ' ';
+    Rgb fg{}, bg{};
+    bool default_fg = false, default_bg = false;
+    bool blink = false, bold = false;
+  };
+
+  Emulator(int columns, int rows) : vt_(vterm_new(rows, columns)) {
+    vterm_set_utf8(vt_, 1);
+    screen_ = vterm_obtain_screen(vt_);
+    callbacks_.settermprop = [](VTermProp prop, VTermValue* value, void* user) {
+      if (prop == VTERM_PROP_CURSORVISIBLE)
+        static_cast<Emulator*>(user)->cursor_visible_ = value->boolean;
+      return 1;
+    };
+    vterm_screen_set_callbacks(screen_, &callbacks_, this);
+    vterm_screen_reset(screen_, 1);
+  }
+  ~Emulator() { vterm_free(vt_); }
+  Emulator(const Emulator&) = delete;
+  Emulator& operator=(const Emulator&) = delete;
+
+  void Resize(int columns, int rows) { vterm_set_size(vt_, rows, columns); }
+  void Feed(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+
+  Cell At(int column, int row) const {
+    VTermScreenCell c{};
+    vterm_screen_get_cell(screen_, VTermPos{row, column}, &c);
+    Cell cell;
+    cell.ch = c.chars[0] == 0 ? U' ' : static_cast<char32_t>(c.chars[0]);
+    cell.default_fg = VTERM_COLOR_IS_DEFAULT_FG(&c.fg);
+    cell.default_bg = VTERM_COLOR_IS_DEFAULT_BG(&c.bg);
+    vterm_screen_convert_color_to_rgb(screen_, &c.fg);
+    vterm_screen_convert_color_to_rgb(screen_, &c.bg);
+    cell.fg = {c.fg.rgb.red, c.fg.rgb.green, c.fg.rgb.blue};
+    cell.bg = {c.bg.rgb.red, c.bg.rgb.green, c.bg.rgb.blue};
+    cell.blink = c.attrs.blink;
+    cell.bold = c.attrs.bold;
+    return cell;
+  }
+  std::u32string Row(int row, int from, int count) const {
+    std::u32string s;
+    for (int c = from; c < from + count; ++c) s += At(c, row).ch;
+    return s;
+  }
+  bool cursor_visible() const { return cursor_visible_; }
+  void CursorAt(int& column, int& row) const {
+    VTermPos pos;
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+    column = pos.col;
+    row = pos.row;
+  }
+
+ private:
+  VTerm* vt_;
+  VTermScreen* screen_;
+  VTermScreenCallbacks callbacks_{};
+  bool cursor_visible_ = true;
+};
+
+}  // namespace rivex::testing

@@ -1,0 +1,234 @@
+// The renderer's bytes fed into a real terminal emulator: after every frame, the emulator's
+// screen must hold exactly the frame's glyphs and colours.
+#ifdef RIVEX_WITH_VTERM
+
+#include "terminal/emulator.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+
+#include "effects/palette_fades.h"
+#include "hosts/render/screen_look.h"
+#include "hosts/terminal/screen_renderer.h"
+#include "hosts/terminal/terminal_screen.h"
+#include "terminal/screens.h"
+
+namespace rivex {
+namespace {
+
+using testing::Emulator;
+using testing::Screens;
+
+std::string Describe(const Emulator::Cell& c) {
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "U+%04X fg %d,%d,%d bg %d,%d,%d%s%s", static_cast<unsigned>(c.ch),
+                c.fg.r, c.fg.g, c.fg.b, c.bg.r, c.bg.g, c.bg.b, c.blink ? " blink" : "",
+                c.bold ? " bold" : "");
+  return buf;
+}
+
+// What the terminal must show for a text frame, worked out from the frame itself.
+Emulator::Cell Expected(const Frame& frame, int columns, int rows, int column, int row) {
+  const int left = (columns - 80) / 2, top = (rows - 25) / 2;
+  Emulator::Cell cell;
+  if (column < left || column >= left + 80 || row < top || row >= top + 25) return cell;
+  const TextCellLook look = LookOfTextCell(frame, column - left, row - top);
+  cell.ch = Cp437CodePoint(look.code);
+  cell.fg = look.fg;
+  cell.bg = look.bg;
+  cell.blink = look.blink;
+  return cell;
+}
+
+Emulator::Cell FromTarget(const TermCell& t) {
+  Emulator::Cell cell;
+  cell.ch = Cp437CodePoint(t.glyph);
+  cell.fg = t.fg;
+  cell.bg = t.bg;
+  cell.blink = t.blink;
+  return cell;
+}
+
+bool Matches(const Emulator::Cell& got, const Emulator::Cell& want) {
+  const bool blank = want.ch == U' ' || want.ch == 0xA0;
+  if (got.ch != want.ch || got.default_bg || !(got.bg == want.bg) || got.bold) return false;
+  return blank || (!got.default_fg && got.fg == want.fg && got.blink == want.blink);
+}
+
+// Renders one frame into the emulator and compares every cell of the terminal.
+class Check {
+ public:
+  Check(int columns, int rows) : columns_(columns), rows_(rows), emulator_(columns, rows) {}
+
+  void Resize(int columns, int rows) {
+    columns_ = columns;
+    rows_ = rows;
+    emulator_.Resize(columns, rows);
+  }
+
+  // `expect_from_target`: the picture and the notice are checked against the composed
+  // cells, whose making is tested on its own; text is checked against the frame.
+  void Show(const Frame& frame, const std::string& what, bool expect_from_target = false) {
+    const TermScreen target = ComposeScreen(frame, columns_, rows_);
+    emulator_.Feed(renderer_.Render(target));
+    int wrong = 0;
+    for (int r = 0; r < rows_; ++r) {
+      for (int c = 0; c < columns_; ++c) {
+        const Emulator::Cell want = expect_from_target ? FromTarget(target.at(c, r))
+                                                       : Expected(frame, columns_, rows_, c, r);
+        const Emulator::Cell got = emulator_.At(c, r);
+        if (!Matches(got, want) && ++wrong <= 3) {
+          ADD_FAILURE() << what << ": cell " << c << "," << r << " shows " << Describe(got)
+                        << ", wants " << Describe(want);
+        }
+      }
+    }
+    ASSERT_EQ(wrong, 0) << what;
+    EXPECT_EQ(emulator_.cursor_visible(), target.cursor_visible) << what;
+    if (target.cursor_visible) {
+      int c = -1, r = -1;
+      emulator_.CursorAt(c, r);
+      EXPECT_EQ(c, target.cursor_column) << what;
+      EXPECT_EQ(r, target.cursor_row) << what;
+    }
+  }
+
+  Emulator& emulator() { return emulator_; }
+
+ private:
+  int columns_, rows_;
+  Emulator emulator_;
+  ScreenRenderer renderer_;
+};
+
+TEST(Emulator, EveryCodeAndAttributeShowsAsItsGlyphInItsColours) {
+  Screens s;
+  for (int i = 0; i < 2000; ++i) {
+    s.Put(i % 80, i / 80, std::string(1, static_cast<char>(i & 0xFF)),
+          static_cast<std::uint8_t>((i * 7) & 0xFF));
+  }
+  Check check(80, 25);
+  check.Show(s.frame(), "all codes");
+}
+
+TEST(Emulator, EveryStepOfAFadeShows) {
+  Screens s;
+  s.Menu();
+  s.machine.bios.SetCursorShape(0x20, 0);
+  PaletteFades fades(s.machine);
+  fades.SavePalette();
+  fades.BlackPalette();
+  s.host.keep_frames = true;
+  fades.FadeIn();
+  fades.FadeOut();
+  s.host.keep_frames = false;
+  ASSERT_GE(s.host.frames.size(), 128u);
+  Check check(80, 25);
+  int i = 0;
+  for (const FrameCopy& f : s.host.frames)
+    check.Show(f.view(), "fade frame " + std::to_string(i++));
+}
+
+TEST(Emulator, PagerMovesByLineAndPageShowEveryRowRight) {
+  Screens s;
+  s.machine.bios.SetCursorShape(0x20, 0);
+  Check check(80, 25);
+  for (const int first : {1, 2, 3, 4, 3, 27, 51, 27, 26, 27, 1}) {
+    s.Pager(first);
+    check.Show(s.frame(), "pager at line " + std::to_string(first));
+  }
+}
+
+TEST(Emulator, PagerMovesInALargerTerminalKeepTheBorderBlack) {
+  Screens s;
+  s.machine.bios.SetCursorShape(0x20, 0);
+  Check check(97, 33);
+  for (const int first : {1, 2, 26, 25}) {
+    s.Pager(first);
+    check.Show(s.frame(), "pager at line " + std::to_string(first));
+  }
+}
+
+TEST(Emulator, ResizesRedrawCentredOrShowTheNotice) {
+  Screens s;
+  s.machine.bios.SetCursorShape(0x20, 0);
+  s.Menu();
+  Check check(80, 25);
+  check.Show(s.frame(), "80x25");
+  check.Resize(120, 40);
+  check.Show(s.frame(), "120x40");
+  check.Resize(60, 20);
+  check.Show(s.frame(), "60x20", true);
+  std::u32string all;
+  for (int r = 0; r < 20; ++r) all += check.emulator().Row(r, 0, 60);
+  EXPECT_NE(all.find(U"80x25"), std::u32string::npos);
+  check.Resize(81, 25);
+  s.Pager(5);
+  check.Show(s.frame(), "81x25");
+}
+
+// Scattered changes of every kind, from a fixed seed: cells, runs, palette entries, the
+// cursor, in a terminal of the screen's size and a larger one.
+TEST(Emulator, ScatteredChangesAllShowRight) {
+  for (const auto& [columns, rows] : {std::pair{80, 25}, std::pair{93, 28}}) {
+    Screens s;
+    s.Menu();
+    std::mt19937 random(1234);
+    const auto pick = [&random](int n) { return static_cast<int>(random() % n); };
+    Check check(columns, rows);
+    for (int frame = 0; frame < 150; ++frame) {
+      for (int k = pick(12); k >= 0; --k) {
+        const int length = pick(4) == 0 ? 1 + pick(60) : 1;
+        const int column = pick(80), row = pick(25);
+        const char ch = pick(3) == 0 ? ' ' : static_cast<char>(pick(256));
+        s.Put(column, row, std::string(std::min(length, 80 - column), ch),
+              static_cast<std::uint8_t>(pick(256)));
+      }
+      if (pick(5) == 0) {
+        s.machine.vga.Out(Vga::kDacWriteIndex, static_cast<std::uint8_t>(pick(64)));
+        for (int c = 0; c < 3; ++c)
+          s.machine.vga.Out(Vga::kDacData, static_cast<std::uint8_t>(pick(64)));
+      }
+      s.machine.bios.SetCursorShape(pick(3) == 0 ? 6 : 0x20, 7);
+      s.machine.bios.SetCursorPosition(0, static_cast<std::uint8_t>(pick(25)),
+                                       static_cast<std::uint8_t>(pick(80)));
+      check.Show(s.frame(), std::to_string(columns) + " columns, frame " + std::to_string(frame));
+    }
+  }
+}
+
+TEST(Emulator, TheLogoAndItsFadesShowInHalfBlocks) {
+  Screens s;
+  s.machine.bios.SetMode(0x13);
+  std::uint8_t* pixels = s.machine.memory.At(addr::kPictureMemory);
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x)
+      pixels[y * 320 + x] = static_cast<std::uint8_t>((x / 9 + y / 5) % 32);
+  }
+  PaletteFades fades(s.machine);
+  fades.SavePalette();
+  fades.BlackPalette();
+  s.host.keep_frames = true;
+  fades.FadeIn();
+  s.host.keep_frames = false;
+  Check check(80, 25);
+  for (std::size_t i = 0; i < s.host.frames.size(); i += 7) {
+    check.Show(s.host.frames[i].view(), "logo frame " + std::to_string(i), true);
+  }
+  check.Show(s.frame(), "logo", true);
+  check.Resize(130, 30);
+  check.Show(s.frame(), "logo at 130x30", true);
+  // Back to text, the farewell way: the cursor shown at its place.
+  s.machine.bios.SetMode(3);
+  s.Put(0, 10, "Goodbye", 0x0F);
+  s.machine.bios.SetCursorPosition(0, 12, 0);
+  check.Show(s.frame(), "farewell text");
+}
+
+}  // namespace
+}  // namespace rivex
+
+#endif  // RIVEX_WITH_VTERM

@@ -1,0 +1,320 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "hosts/render/cp437.h"
+#include "hosts/render/screen_look.h"
+#include "hosts/terminal/screen_renderer.h"
+#include "hosts/terminal/terminal_screen.h"
+#include "terminal/screens.h"
+
+namespace rivex {
+namespace {
+
+using testing::Screens;
+
+// Decodes UTF-8, returning false on any malformed byte.
+bool DecodeUtf8(std::string_view s, std::vector<char32_t>& out) {
+  for (std::size_t i = 0; i < s.size();) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    const std::size_t n = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
+    if (n == 0 || i + n > s.size()) return false;
+    char32_t cp = n == 1 ? c : c & (0x7F >> n);
+    for (std::size_t k = 1; k < n; ++k) {
+      const unsigned char cont = static_cast<unsigned char>(s[i + k]);
+      if ((cont & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (cont & 0x3F);
+    }
+    out.push_back(cp);
+    i += n;
+  }
+  return true;
+}
+
+bool IsControl(char32_t cp) {
+  return cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp <= 0x9F);
+}
+
+TEST(Cp437, EveryCodeIsOnePrintableCharacter) {
+  for (int code = 0; code < 256; ++code) {
+    std::vector<char32_t> cps;
+    ASSERT_TRUE(DecodeUtf8(Cp437Utf8()[code], cps)) << code;
+    ASSERT_EQ(cps.size(), 1u) << code;
+    EXPECT_FALSE(IsControl(cps[0])) << code;
+    EXPECT_EQ(static_cast<std::uint32_t>(cps[0]),
+              static_cast<std::uint32_t>(Cp437CodePoint(static_cast<std::uint8_t>(code))))
+        << code;
+    if (code > 0) {
+      EXPECT_EQ(Cp437FromUnicode(cps[0]), code) << code;
+    }
+  }
+}
+
+TEST(Cp437, ControlCodesAndTheEdgesShowTheirGraphics) {
+  std::string low;
+  for (int code = 1; code < 32; ++code) low += Cp437Utf8()[code];
+  EXPECT_EQ(low, "☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼");
+  EXPECT_EQ(Cp437Utf8()[0], " ");
+  EXPECT_EQ(Cp437Utf8()[127], "⌂");
+  EXPECT_EQ(Cp437Utf8()[255], "\u00a0");
+  EXPECT_EQ(Cp437Utf8()[0xB0], "░");
+  EXPECT_EQ(Cp437Utf8()[0xC9], "╔");
+  EXPECT_EQ(Cp437Utf8()[0xDF], "▀");
+}
+
+TEST(Colour, SixBitComponentsBecomeRoundedEightBit) {
+  for (int v = 0; v < 64; ++v) {
+    EXPECT_EQ(Expand6To8(static_cast<std::uint8_t>(v)), std::lround(v * 255.0 / 63.0)) << v;
+  }
+}
+
+TEST(Colour, ACellTakesItsColoursThroughAttributeRegistersAndDac) {
+  Screens s;
+  s.Put(0, 0, "x", 0x96);                        // brown on blue... with the blink bit
+  s.machine.vga.Out(Vga::kDacWriteIndex, 0x14);  // brown's DAC entry, through register 6
+  for (const std::uint8_t v : {10, 20, 30}) s.machine.vga.Out(Vga::kDacData, v);
+  const TextCellLook look = LookOfTextCell(s.frame(), 0, 0);
+  EXPECT_EQ(look.fg, (Rgb{40, 81, 121}));
+  EXPECT_EQ(look.bg, (Rgb{0, 0, 170}));  // three bits of background: blue, not bright blue
+  EXPECT_TRUE(look.blink);
+}
+
+// A renderer that has drawn the blank screen a machine starts with.
+struct Fixture {
+  Screens s;
+  ScreenRenderer r;
+  Fixture() {
+    s.Clear();
+    s.machine.bios.SetCursorShape(0x20, 0);  // hidden, as the program keeps it
+    r.Render(ComposeScreen(s.frame(), 80, 25));
+  }
+  std::string Render() { return r.Render(ComposeScreen(s.frame(), 80, 25)); }
+};
+
+std::string Update(std::string_view body) {
+  return "\x1b[?2026h" + std::string(body) + "\x1b[?2026l";
+}
+
+TEST(Renderer, AFirstFrameClearsToBlackAndHidesTheCursor) {
+  Screens s;
+  s.Clear();
+  s.machine.bios.SetCursorShape(0x20, 0);
+  ScreenRenderer r;
+  EXPECT_EQ(r.Render(ComposeScreen(s.frame(), 80, 25)),
+            Update("\x1b[0;48;2;0;0;0m\x1b[2J\x1b[?25l"));
+}
+
+TEST(Renderer, NothingChangedWritesNothing) {
+  Fixture f;
+  EXPECT_EQ(f.Render(), "");
+}
+
+TEST(Renderer, OneChangedCellIsOneMoveOneColourOneGlyph) {
+  Fixture f;
+  f.s.Put(9, 4, "A", 0x1E);
+  EXPECT_EQ(f.Render(), Update("\x1b[5;10H\x1b[38;2;255;255;85;48;2;0;0;170mA"));
+}
+
+TEST(Renderer, ARunOfOneColourSetsItOnceAndOnlyWhatDiffersAfter) {
+  Fixture f;
+  f.s.Put(0, 0, "Hello", 0x1F);
+  f.s.Put(5, 0, "ab", 0x1E);
+  f.s.Put(7, 0, "  ", 0x10);  // blanks need only their background
+  EXPECT_EQ(f.Render(),
+            Update("\x1b[H\x1b[38;2;255;255;255;48;2;0;0;170mHello\x1b[38;2;255;255;85mab  "));
+}
+
+TEST(Renderer, CursorMovesAreTheShortestAtHand) {
+  Fixture f;
+  f.s.Put(0, 2, "a", 0x07);
+  f.s.Put(20, 2, "b", 0x07);  // further along the row
+  f.s.Put(20, 3, "c", 0x07);  // the next row, a column back
+  f.s.Put(0, 5, "d", 0x07);   // two rows down, at the start
+  EXPECT_EQ(f.Render(), Update("\x1b[3H\x1b[38;2;170;170;170ma\x1b[21Gb\n\x1b[Dc\n\n\rd"));
+}
+
+TEST(Renderer, BlinkIsSgr5AndBrightIsAColourNeverBold) {
+  Fixture f;
+  f.s.Put(0, 0, "!", 0x8C);
+  f.s.Put(1, 0, "?", 0x0C);
+  EXPECT_EQ(f.Render(), Update("\x1b[H\x1b[38;2;255;85;85;5m!\x1b[25m?"));
+}
+
+TEST(Renderer, ABlankRunIsErasedRatherThanWritten) {
+  Fixture f;
+  f.s.Put(0, 0, std::string(80, ' '), 0x40);
+  f.s.Put(0, 1, std::string(30, ' '), 0x20);
+  f.s.Put(30, 1, "x", 0x2F);
+  EXPECT_EQ(f.Render(), Update("\x1b[H\x1b[48;2;170;0;0m\x1b[K\n\x1b[48;2;0;170;0m\x1b[30X"
+                               "\x1b[31G\x1b[38;2;255;255;255mx"));
+}
+
+TEST(Renderer, TheCursorIsShownAndPlacedOnlyWhenVisible) {
+  Fixture f;
+  f.s.machine.bios.SetCursorShape(6, 7);
+  f.s.machine.bios.SetCursorPosition(0, 24, 0);
+  EXPECT_EQ(f.Render(), Update("\x1b[25H\x1b[?25h"));
+  f.s.machine.bios.SetCursorShape(0x20, 0);
+  EXPECT_EQ(f.Render(), Update("\x1b[?25l"));
+}
+
+TEST(Renderer, AOneLineMoveOfThePagerScrollsItsWindowAndDrawsOneRow) {
+  Fixture f;
+  f.s.Pager(1);
+  f.Render();
+  f.s.Pager(2);
+  // The status row drew last, in magenta: the rows that come in must be black.
+  EXPECT_EQ(f.Render(), Update("\x1b[48;2;0;0;0m\x1b[1;24r\x1b[S\x1b[r\x1b[24H\x1b[38;2;255;255;"
+                               "85mLine 25: the quick brown fox, ========================="));
+  f.s.Pager(1);
+  EXPECT_EQ(f.Render(), Update("\x1b[1;24r\x1b[T\x1b[r\x1b[38;2;170;170;170mLine 1: the quick "
+                               "brown fox, ="));
+}
+
+TEST(Renderer, APageMoveToShortLinesBlanksTheWindowInOneScrollAndKeepsTheStatusRow) {
+  Fixture f;
+  f.s.Pager(1);
+  f.Render();
+  f.s.Clear();
+  for (int row = 0; row < 24; ++row) f.s.Put(0, row, "~" + std::to_string(row), 0x07);
+  f.s.Put(0, 24, std::string(80, ' '), 0x57);
+  f.s.Put(1, 24, "ZYRAN.001", 0x57);
+  f.s.Put(54, 24, "Up/Dn scroll  ESC quit", 0x57);
+  const std::string bytes = f.Render();
+  EXPECT_EQ(bytes.rfind("\x1b[?2026h\x1b[48;2;0;0;0m\x1b[1;24r\x1b[24S\x1b[r~0", 0), 0u);
+  EXPECT_EQ(bytes.find("ZYRAN"), std::string::npos);
+}
+
+TEST(Renderer, AMoveIsNeverLargerThanARedraw) {
+  Fixture f;
+  for (const int first : {1, 2, 26, 25, 1, 50}) {
+    f.s.Pager(first);
+    const std::string bytes = f.Render();
+    ScreenRenderer fresh;
+    EXPECT_LE(bytes.size(), fresh.Render(ComposeScreen(f.s.frame(), 80, 25)).size()) << first;
+  }
+}
+
+TEST(Renderer, AResizeRedrawsEverythingCentred) {
+  Fixture f;
+  f.s.Put(0, 0, "Z", 0x07);
+  f.Render();
+  const std::string bytes = f.r.Render(ComposeScreen(f.s.frame(), 100, 31));
+  EXPECT_EQ(bytes.rfind("\x1b[?2026h\x1b[0;48;2;0;0;0m\x1b[2J", 0), 0u);
+  EXPECT_NE(bytes.find("\x1b[4;11H\x1b[38;2;170;170;170mZ"), std::string::npos);
+}
+
+TEST(Renderer, NoByteOfScreenMemoryReachesTheTerminalAsItself) {
+  Screens s;
+  for (int code = 0; code < 256; ++code) {
+    s.Put(code % 80, code / 80, std::string(1, static_cast<char>(code)),
+          static_cast<std::uint8_t>(code));
+  }
+  ScreenRenderer r;
+  const std::string bytes = r.Render(ComposeScreen(s.frame(), 80, 25));
+  // Take out the renderer's own sequences and moves; what is left is text.
+  std::string text;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\x1b') {
+      ASSERT_LT(i + 1, bytes.size());
+      ASSERT_EQ(bytes[i + 1], '[');
+      std::size_t j = i + 2;
+      while (j < bytes.size() && !(bytes[j] >= 0x40 && bytes[j] <= 0x7E)) ++j;
+      i = j;
+    } else if (bytes[i] != '\r' && bytes[i] != '\n') {
+      text += bytes[i];
+    }
+  }
+  std::vector<char32_t> cps;
+  ASSERT_TRUE(DecodeUtf8(text, cps));
+  for (const char32_t cp : cps)
+    EXPECT_FALSE(IsControl(cp)) << std::hex << static_cast<std::uint32_t>(cp);
+}
+
+TEST(Compose, TheScreenIsCentredWithBlackAround) {
+  Screens s;
+  s.Put(0, 0, "A", 0x1F);
+  s.Put(79, 24, "B", 0x4E);
+  const TermScreen t = ComposeScreen(s.frame(), 101, 30);
+  EXPECT_EQ(t.at(10, 2).glyph, 'A');
+  EXPECT_EQ(t.at(10, 2).bg, (Rgb{0, 0, 170}));
+  EXPECT_EQ(t.at(89, 26).glyph, 'B');
+  for (const auto& [c, r] : {std::pair{9, 2}, {90, 26}, {10, 1}, {89, 27}, {0, 0}, {100, 29}}) {
+    EXPECT_EQ(t.at(c, r).glyph, ' ');
+    EXPECT_EQ(t.at(c, r).bg, kBlack);
+  }
+}
+
+TEST(Compose, ATooSmallTerminalShowsHowLargeItMustBe) {
+  Screens s;
+  s.Put(0, 0, "A", 0x1F);
+  for (const auto& [c, r] : {std::pair{79, 25}, {80, 24}, {40, 10}}) {
+    const TermScreen t = ComposeScreen(s.frame(), c, r);
+    std::string all;
+    for (const TermCell& cell : t.cells) all += static_cast<char>(cell.glyph);
+    EXPECT_NE(all.find("80x25"), std::string::npos) << c << "x" << r;
+    EXPECT_EQ(all.find('A'), std::string::npos);
+  }
+}
+
+TEST(Compose, ThePictureKeepsItsProportionsAndIsCentred) {
+  struct Case {
+    int columns, rows, width, height, left, top;
+  };
+  for (const Case& c : {Case{80, 25, 80, 50, 0, 0}, Case{100, 25, 80, 50, 10, 0},
+                        Case{80, 40, 80, 50, 0, 7}, Case{160, 50, 160, 100, 0, 0}}) {
+    const PictureFit fit = FitPicture(c.columns, c.rows);
+    EXPECT_EQ(fit.width, c.width) << c.columns << "x" << c.rows;
+    EXPECT_EQ(fit.height, c.height) << c.columns << "x" << c.rows;
+    EXPECT_EQ(fit.left, c.left) << c.columns << "x" << c.rows;
+    EXPECT_EQ(fit.top, c.top) << c.columns << "x" << c.rows;
+  }
+}
+
+TEST(Compose, ThePictureIsDrawnInHalfBlocksAveragedFromItsPixels) {
+  Screens s;
+  s.machine.bios.SetMode(0x13);
+  std::uint8_t* pixels = s.machine.memory.At(addr::kPictureMemory);
+  // A white bar over rows 0-3, a bright red square lower down, and a fine pattern of two
+  // colours that shrinks to their mix.
+  for (int x = 0; x < 320; ++x) {
+    for (int y = 0; y < 4; ++y) pixels[y * 320 + x] = 15;
+  }
+  for (int y = 100; y < 140; ++y) {
+    for (int x = 160; x < 200; ++x) pixels[y * 320 + x] = 12;
+  }
+  for (int y = 180; y < 200; ++y) {
+    for (int x = 0; x < 40; ++x) pixels[y * 320 + x] = ((x + y) % 2) ? 15 : 0;
+  }
+  const TermScreen t = ComposeScreen(s.frame(), 80, 25);
+  EXPECT_EQ(t.at(5, 0).glyph, kUpperHalfBlock);  // white above, black below
+  EXPECT_EQ(t.at(5, 0).fg, (Rgb{255, 255, 255}));
+  EXPECT_EQ(t.at(5, 0).bg, kBlack);
+  EXPECT_EQ(t.at(45, 13).glyph, ' ');  // both halves in the red square
+  EXPECT_EQ(t.at(45, 13).bg, (Rgb{255, 85, 85}));
+  EXPECT_EQ(t.at(39, 12).bg, kBlack);  // just left of it
+  EXPECT_EQ(t.at(50, 13).bg, kBlack);  // just right of it
+  EXPECT_EQ(t.at(3, 23).bg, (Rgb{128, 128, 128}));
+}
+
+TEST(FinalScreen, EveryRowIsPrintedInColourAndEndsWithTheColoursReset) {
+  Screens s;
+  s.Clear();
+  s.Put(0, 0, "Oh", 0x8C);
+  s.Put(0, 1, "EC: 2", 0x07);
+  const std::string bytes = FinalScreenBytes(s.frame());
+  EXPECT_EQ(bytes.rfind("\x1b[38;2;255;85;85;48;2;0;0;0;5mOh" + std::string(78, ' ') +
+                            "\x1b[0m\r\n\x1b[38;2;170;170;170;48;2;0;0;0mEC: 2",
+                        0),
+            0u);
+  std::size_t lines = 0;
+  for (std::size_t at = bytes.find("\x1b[0m\r\n"); at != std::string::npos;
+       at = bytes.find("\x1b[0m\r\n", at + 1)) {
+    ++lines;
+  }
+  EXPECT_EQ(lines, 25u);
+}
+
+}  // namespace
+}  // namespace rivex
