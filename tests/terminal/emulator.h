@@ -7,6 +7,8 @@
 #include <string>
 
 #include "hosts/render/cp437.h"
+#include "hosts/render/screen_look.h"
+#include "platform/host.h"
 
 namespace rivex::testing {
 
@@ -71,5 +73,31 @@ class Emulator {
   VTermScreenCallbacks callbacks_{};
   bool cursor_visible_ = true;
 };
+
+// Whether the emulator's screen shows the text frame as the terminal host must: centred,
+// black around it, each cell its glyph in its colours. A blank's foreground does not show.
+inline bool ShowsText(const Emulator& e, const Frame& frame, int columns, int rows,
+                      std::string* why = nullptr) {
+  const int left = (columns - 80) / 2, top = (rows - 25) / 2;
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < columns; ++c) {
+      Emulator::Cell want;
+      if (c >= left && c < left + 80 && r >= top && r < top + 25) {
+        const TextCellLook look = LookOfTextCell(frame, c - left, r - top);
+        want = {Cp437CodePoint(look.code), look.fg, look.bg, false, false, look.blink, false};
+      }
+      const Emulator::Cell got = e.At(c, r);
+      const bool blank = want.ch == U' ' || want.ch == 0xA0;
+      const bool same =
+          got.ch == want.ch && !got.default_bg && got.bg == want.bg && !got.bold &&
+          (blank || (!got.default_fg && got.fg == want.fg && got.blink == want.blink));
+      if (!same) {
+        if (why) *why = "cell " + std::to_string(c) + "," + std::to_string(r);
+        return false;
+      }
+    }
+  }
+  return true;
+}
 
 }  // namespace rivex::testing

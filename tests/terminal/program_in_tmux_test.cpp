@@ -1,0 +1,240 @@
+// build/rivex as a user meets it: in tmux at 80x25, keys typed into the pane, the pane's
+// screen and modes read back.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace rivex {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// What each screen shows, as found on the pane. Each list grows as its screen is built;
+// the walk through the menus runs once the issue menu's texts are here.
+struct ScreenTexts {
+  const char* screen;
+  std::vector<std::string> texts;
+};
+const ScreenTexts kIssueMenu{"the issue menu", {}};
+const ScreenTexts kArticleMenu{"the article menu", {}};
+const ScreenTexts kPager{"the pager", {}};
+const ScreenTexts kFarewell{"the farewell screen", {}};
+
+// Every screen is entered with a fade out and a fade in, 64 display frames each.
+constexpr auto kTwoFades = 1900ms;
+
+std::string Run(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buf[4096];
+    std::size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
+std::string Quoted(const std::string& s) {
+  std::string q = "'";
+  for (const char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+bool HaveTmux() {
+  return std::system("command -v tmux >/dev/null 2>&1") == 0;
+}
+
+// A tmux server of our own with one 80x25 pane running build/rivex from a shell script
+// that notes its pid, its exit status and whether the terminal's modes came back.
+class Pane {
+ public:
+  Pane() {
+    char tmpl[] = "/tmp/rivex-tmux-XXXXXX";
+    dir_ = mkdtemp(tmpl);
+    std::ofstream(dir_ / "tmux.conf") << "set -g status off\nset -g remain-on-exit on\n"
+                                         "set -g escape-time 0\nset -g history-limit 200\n";
+    const fs::path examples = fs::path(RIVEX_SOURCE_DIR) / "examples";
+    const fs::path work = fs::is_directory(examples) ? examples : dir_;
+    std::ofstream(dir_ / "run.sh")
+        << "before=$(stty -g)\n"
+        << "sh -c 'echo $$ > \"$0\"; exec \"$1\"' " << Quoted(dir_ / "pid") << " "
+        << Quoted(std::string(RIVEX_BINARY_DIR) + "/rivex") << "\n"
+        << "status=$?\n"
+        << "[ \"$before\" = \"$(stty -g)\" ] && modes=same || modes=changed\n"
+        << "echo \"status=$status modes=$modes\" > " << Quoted(dir_ / "result.tmp") << "\n"
+        << "mv " << Quoted(dir_ / "result.tmp") << " " << Quoted(dir_ / "result") << "\n"
+        << "exec sleep 600\n";
+    Tmux("-f " + Quoted(dir_ / "tmux.conf") + " new-session -d -x 80 -y 25 -c " + Quoted(work) +
+         " " + Quoted("sh " + Quoted(dir_ / "run.sh")));
+    started_ = std::chrono::steady_clock::now();
+  }
+  ~Pane() {
+    Tmux("kill-server");
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  std::string Tmux(const std::string& args) const {
+    return Run("env -u TMUX tmux -S " + Quoted(dir_ / "socket") + " " + args + " 2>&1");
+  }
+  std::string Query(const std::string& format) const {
+    std::string s = Tmux("display -p -t 0 " + Quoted(format));
+    while (!s.empty() && s.back() == '\n') s.pop_back();
+    return s;
+  }
+  // The pane's screen, with its history when asked; with colours as escape sequences.
+  std::string Screen(bool colours = false, bool history = false) const {
+    return Tmux(std::string("capture-pane -p -t 0") + (colours ? " -e" : "") +
+                (history ? " -S -100" : ""));
+  }
+  void Keys(const std::string& keys) {
+    Tmux("send-keys -t 0 " + keys);
+    last_key_ = std::chrono::steady_clock::now();
+  }
+
+  template <typename Condition>
+  bool WaitFor(Condition done, std::chrono::milliseconds limit = 10s) const {
+    const auto give_up = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > give_up) return false;
+      std::this_thread::sleep_for(50ms);
+    }
+    return true;
+  }
+
+  // Waits until a screen shows all its texts and has settled: its fades over and nothing
+  // changing, so that the program is reading keys again.
+  ::testing::AssertionResult Shows(const ScreenTexts& screen) {
+    std::string last, missing;
+    auto stable_since = std::chrono::steady_clock::now();
+    const bool ok = WaitFor([&] {
+      const std::string now = Screen(true);
+      const auto t = std::chrono::steady_clock::now();
+      if (now != last) {
+        last = now;
+        stable_since = t;
+      }
+      const std::string plain = Screen();
+      missing.clear();
+      for (const std::string& text : screen.texts) {
+        if (plain.find(text) == std::string::npos) missing = text;
+      }
+      return missing.empty() && Query("#{alternate_on}") == "1" && t - stable_since > 300ms &&
+             t - last_key_ > kTwoFades && t - started_ > kTwoFades;
+    });
+    if (ok) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << screen.screen << " did not show" << (missing.empty() ? "" : " \"" + missing + "\"")
+           << "; the pane holds:\n"
+           << Screen();
+  }
+
+  // How the script saw the program end, once it has.
+  std::string Result() const {
+    std::string s;
+    WaitFor([&] {
+      std::ifstream in(dir_ / "result");
+      return static_cast<bool>(std::getline(in, s));
+    });
+    return s;
+  }
+  pid_t Pid() const {
+    pid_t pid = 0;
+    WaitFor([&] {
+      std::ifstream in(dir_ / "pid");
+      return static_cast<bool>(in >> pid);
+    });
+    return pid;
+  }
+
+ private:
+  fs::path dir_;
+  std::chrono::steady_clock::time_point started_, last_key_{};
+};
+
+TEST(ProgramInTmux, RunsOnTheAlternateScreenAndEscLeavesTheFarewellScreenBehind) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  Pane pane;
+  ASSERT_TRUE(pane.Shows(kIssueMenu));
+  EXPECT_EQ(pane.Query("#{cursor_flag}"), "0");  // hidden while it runs
+  EXPECT_EQ(pane.Query("#{pane_width}x#{pane_height}"), "80x25");
+  pane.Keys("Escape");
+  EXPECT_EQ(pane.Result(), "status=0 modes=same");
+  EXPECT_EQ(pane.Query("#{alternate_on}"), "0");
+  EXPECT_EQ(pane.Query("#{cursor_flag}"), "1");
+  EXPECT_EQ(pane.Query("#{wrap_flag}"), "1");
+  // The final screen is printed onto the main screen, in colour: 25 rows on black.
+  const std::string main_screen = pane.Screen(true, true);
+  EXPECT_NE(main_screen.find("48;2;0;0;0m"), std::string::npos) << main_screen;
+  for (const std::string& text : kFarewell.texts) {
+    EXPECT_NE(pane.Screen(false, true).find(text), std::string::npos) << text;
+  }
+}
+
+TEST(ProgramInTmux, EnterLeadsToTheArticlesAndThePagerAndEscBackToTheEnd) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  if (kIssueMenu.texts.empty()) GTEST_SKIP() << "the issue menu's texts are not listed yet";
+  Pane pane;
+  ASSERT_TRUE(pane.Shows(kIssueMenu));
+  pane.Keys("Enter");
+  ASSERT_TRUE(pane.Shows(kArticleMenu));
+  pane.Keys("Enter");
+  ASSERT_TRUE(pane.Shows(kPager));
+  pane.Keys("Escape");
+  ASSERT_TRUE(pane.Shows(kArticleMenu));
+  pane.Keys("Escape");
+  ASSERT_TRUE(pane.Shows(kIssueMenu));
+  pane.Keys("Escape");
+  EXPECT_EQ(pane.Result(), "status=0 modes=same");
+  EXPECT_EQ(pane.Query("#{alternate_on}"), "0");
+  for (const std::string& text : kFarewell.texts) {
+    EXPECT_NE(pane.Screen(false, true).find(text), std::string::npos) << text;
+  }
+}
+
+TEST(ProgramInTmux, SigtermRestoresTheTerminal) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  Pane pane;
+  ASSERT_TRUE(pane.WaitFor([&] { return pane.Query("#{alternate_on}") == "1"; }));
+  const pid_t pid = pane.Pid();
+  ASSERT_GT(pid, 0);
+  std::this_thread::sleep_for(300ms);  // mid-fade
+  kill(pid, SIGTERM);
+  EXPECT_EQ(pane.Result(), "status=143 modes=same");
+  EXPECT_EQ(pane.Query("#{alternate_on}"), "0");
+  EXPECT_EQ(pane.Query("#{cursor_flag}"), "1");
+  EXPECT_EQ(pane.Query("#{wrap_flag}"), "1");
+}
+
+TEST(Program, WithoutATerminalSaysSoInOneLineAndFails) {
+  char tmpl[] = "/tmp/rivex-notty-XXXXXX";
+  const fs::path dir = mkdtemp(tmpl);
+  const std::string command = "cd " + Quoted(dir) + " && " +
+                              Quoted(std::string(RIVEX_BINARY_DIR) + "/rivex") +
+                              " </dev/null >out 2>err";
+  const int status = std::system(command.c_str());
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  std::ifstream err(dir / "err");
+  std::stringstream text;
+  text << err.rdbuf();
+  EXPECT_EQ(text.str(), "rivex: standard input and output must be a terminal\n");
+  EXPECT_EQ(fs::file_size(dir / "out"), 0u);
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace rivex
