@@ -94,23 +94,24 @@ class Child {
   }
   // The child's exit status, or -1 when it did not end within a few seconds.
   int Wait() {
-    for (int i = 0; i < 300; ++i) {
+    const auto give_up = std::chrono::steady_clock::now() + 5s;
+    while (std::chrono::steady_clock::now() < give_up) {
       int status = 0;
-      if (master_ >= 0) ReadSome(10);
       if (waitpid(pid_, &status, WNOHANG) == pid_) {
         reaped_ = true;
         if (master_ >= 0) ReadUntilQuiet(20);
         return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
       }
-      if (master_ < 0) std::this_thread::sleep_for(10ms);
+      if (master_ < 0 || !ReadSome(10)) std::this_thread::sleep_for(10ms);
     }
     return -1;
   }
   bool Stopped() {
-    for (int i = 0; i < 100; ++i) {
+    const auto give_up = std::chrono::steady_clock::now() + 3s;
+    while (std::chrono::steady_clock::now() < give_up) {
       int status = 0;
       if (waitpid(pid_, &status, WNOHANG | WUNTRACED) == pid_ && WIFSTOPPED(status)) return true;
-      ReadSome(10);
+      if (!ReadSome(10)) std::this_thread::sleep_for(10ms);
     }
     return false;
   }
