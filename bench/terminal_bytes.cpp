@@ -77,8 +77,8 @@ struct Moves {
 };
 
 std::optional<Moves> FromTheProgram() {
-  char tmpl[] = "/tmp/rivex-bench-XXXXXX";
-  const fs::path dir = mkdtemp(tmpl);
+  std::string path = (fs::temp_directory_path() / "rivex-bench-XXXXXX").string();
+  const fs::path dir = mkdtemp(path.data());
   WriteIssue(dir);
   const fs::path home = fs::current_path();
   fs::current_path(dir);

@@ -36,6 +36,12 @@ const ScreenTexts kFarewell{"the farewell screen", {}};
 // Every screen is entered with a fade out and a fade in, 64 display frames each.
 constexpr auto kTwoFades = 1900ms;
 
+// A fresh directory under the system's temporary directory.
+fs::path MakeTempDir(const std::string& prefix) {
+  std::string path = (fs::temp_directory_path() / (prefix + "-XXXXXX")).string();
+  return mkdtemp(path.data());
+}
+
 std::string Run(const std::string& command) {
   std::string out;
   if (FILE* p = popen(command.c_str(), "r")) {
@@ -62,8 +68,7 @@ bool HaveTmux() {
 class Pane {
  public:
   Pane() {
-    char tmpl[] = "/tmp/rivex-tmux-XXXXXX";
-    dir_ = mkdtemp(tmpl);
+    dir_ = MakeTempDir("rivex-tmux");
     std::ofstream(dir_ / "tmux.conf") << "set -g status off\nset -g remain-on-exit on\n"
                                          "set -g escape-time 0\nset -g history-limit 200\n";
     const fs::path examples = fs::path(RIVEX_SOURCE_DIR) / "examples";
@@ -220,8 +225,7 @@ TEST(ProgramInTmux, SigtermRestoresTheTerminal) {
 }
 
 TEST(Program, WithoutATerminalSaysSoInOneLineAndFails) {
-  char tmpl[] = "/tmp/rivex-notty-XXXXXX";
-  const fs::path dir = mkdtemp(tmpl);
+  const fs::path dir = MakeTempDir("rivex-notty");
   const std::string command = "cd " + Quoted(dir) + " && " +
                               Quoted(std::string(RIVEX_BINARY_DIR) + "/rivex") +
                               " </dev/null >out 2>err";

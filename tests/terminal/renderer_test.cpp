@@ -249,11 +249,15 @@ TEST(Compose, TheScreenIsCentredWithBlackAround) {
 TEST(Compose, ATooSmallTerminalShowsHowLargeItMustBe) {
   Screens s;
   s.Put(0, 0, "A", 0x1F);
-  for (const auto& [c, r] : {std::pair{79, 25}, {80, 24}, {40, 10}}) {
+  for (const auto& [c, r] : {std::pair{79, 25}, {80, 24}, {40, 10}, {12, 6}}) {
     const TermScreen t = ComposeScreen(s.frame(), c, r);
     std::string all;
-    for (const TermCell& cell : t.cells) all += static_cast<char>(cell.glyph);
-    EXPECT_NE(all.find("80x25"), std::string::npos) << c << "x" << r;
+    for (int row = 0; row < r; ++row) {
+      for (int column = 0; column < c; ++column) all += static_cast<char>(t.at(column, row).glyph);
+      all += '\n';
+    }
+    EXPECT_NE(all.find("80x25"), std::string::npos) << all;
+    EXPECT_NE(all.find(std::to_string(c) + "x" + std::to_string(r)), std::string::npos) << all;
     EXPECT_EQ(all.find('A'), std::string::npos);
   }
 }

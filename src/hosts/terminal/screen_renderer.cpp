@@ -59,6 +59,8 @@ std::string_view Glyph(std::uint8_t code) {
   return Cp437Utf8()[code];
 }
 
+// A key of how a row looks: rows that look the same have the same key. `uniform` tells
+// whether every cell of the row looks like its first.
 std::uint64_t RowKey(const TermScreen& s, int row, bool& uniform) {
   std::uint64_t h = 1469598103934665603ull;
   const auto mix = [&h](std::uint64_t v) { h = (h ^ v) * 1099511628211ull; };
@@ -69,8 +71,9 @@ std::uint64_t RowKey(const TermScreen& s, int row, bool& uniform) {
     if (!LooksSame(cell, first)) uniform = false;
     mix(cell.glyph);
     mix((cell.bg.r << 16) | (cell.bg.g << 8) | cell.bg.b);
-    if (!IsBlank(cell.glyph))
-      mix((cell.fg.r << 17) ^ (cell.fg.g << 9) ^ cell.fg.b ^ (cell.blink << 30));
+    if (!IsBlank(cell.glyph)) {
+      mix((cell.fg.r << 16) | (cell.fg.g << 8) | cell.fg.b | (cell.blink ? 1u << 24 : 0u));
+    }
   }
   return h;
 }
@@ -278,21 +281,22 @@ struct Shift {
 std::vector<Shift> FindShifts(const TermScreen& shown, const TermScreen& target) {
   const int rows = target.rows;
   std::vector<std::uint64_t> old_keys(rows), new_keys(rows);
-  std::vector<bool> new_uniform(rows);
+  std::vector<bool> new_uniform(rows), in_place(rows);
   for (int r = 0; r < rows; ++r) {
     bool uniform = false;
     old_keys[r] = RowKey(shown, r, uniform);
     new_keys[r] = RowKey(target, r, uniform);
     new_uniform[r] = uniform;
+    in_place[r] = new_keys[r] == old_keys[r] && RowsLookSame(target, r, shown, r);
   }
   std::vector<Shift> shifts;
   for (int k = -(rows - 1); k <= rows - 1; ++k) {
     if (k == 0) continue;
     Shift s{k, 0, rows, -1};
     for (int r = std::max(0, -k); r < rows && r + k < rows; ++r) {
-      // Rows of one colour match anywhere; they say nothing about a move.
-      if (new_uniform[r] || new_keys[r] != old_keys[r + k]) continue;
-      if (new_keys[r] == old_keys[r] && RowsLookSame(target, r, shown, r)) continue;
+      // Rows of one colour match anywhere, so they say nothing about a move; a row that is
+      // right where it stands needs none.
+      if (new_uniform[r] || in_place[r] || new_keys[r] != old_keys[r + k]) continue;
       if (!RowsLookSame(target, r, shown, r + k)) continue;
       ++s.matches;
       s.top = std::min({s.top, r, r + k});

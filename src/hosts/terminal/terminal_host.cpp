@@ -131,7 +131,7 @@ void TerminalHost::OnSignal(int signal) {
 void TerminalHost::Poll(std::int64_t timeout_us, KeySink& keys) {
   pollfd fds[3] = {{tty_.input_fd(), POLLIN, 0},
                    {tty_.signal_fd(), POLLIN, 0},
-                   {tty_.output_fd(), static_cast<short>(tty_.HasUnsent() ? POLLOUT : 0), 0}};
+                   {tty_.HasUnsent() ? tty_.output_fd() : -1, POLLOUT, 0}};
   timespec timeout{};
   timespec* wait = nullptr;
   if (timeout_us != kForever) {
@@ -144,7 +144,7 @@ void TerminalHost::Poll(std::int64_t timeout_us, KeySink& keys) {
   if (fds[1].revents & POLLIN) {
     while (const int signal = tty_.NextSignal()) OnSignal(signal);
   }
-  if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+  if (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
     std::string bytes;
     if (tty_.Read(bytes) == Tty::ReadResult::kHangUp) throw TerminalSignalled{SIGHUP};
     decoder_.Feed(bytes, NowUs(), keys);

@@ -1,6 +1,7 @@
 #include "hosts/terminal/terminal_screen.h"
 
 #include <algorithm>
+#include <sstream>
 
 #include "hosts/render/screen_look.h"
 #include "platform/machine.h"
@@ -43,14 +44,30 @@ void ComposePicture(const Frame& frame, TermScreen& screen) {
   }
 }
 
+// The notice, its words wrapped to the terminal's width, in the middle of it.
 void ComposeNotice(TermScreen& screen) {
-  std::string text = SizeNotice(screen.columns, screen.rows);
-  if (static_cast<int>(text.size()) > screen.columns) text.resize(screen.columns);
-  const int left = (screen.columns - static_cast<int>(text.size())) / 2;
-  const int row = (screen.rows - 1) / 2;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    screen.at(left + static_cast<int>(i), row) = {static_cast<std::uint8_t>(text[i]), kNoticeGrey,
-                                                  kBlack};
+  std::vector<std::string> lines(1);
+  std::istringstream words(SizeNotice(screen.columns, screen.rows));
+  for (std::string word; words >> word;) {
+    std::string& line = lines.back();
+    if (line.empty()) {
+      line = word;
+    } else if (static_cast<int>(line.size() + 1 + word.size()) <= screen.columns) {
+      line += " " + word;
+    } else {
+      lines.push_back(word);
+    }
+  }
+  const int shown = std::min(static_cast<int>(lines.size()), screen.rows);
+  const int top = (screen.rows - shown) / 2;
+  for (int i = 0; i < shown; ++i) {
+    std::string& text = lines[i];
+    if (static_cast<int>(text.size()) > screen.columns) text.resize(screen.columns);
+    const int left = (screen.columns - static_cast<int>(text.size())) / 2;
+    for (std::size_t k = 0; k < text.size(); ++k) {
+      screen.at(left + static_cast<int>(k), top + i) = {static_cast<std::uint8_t>(text[k]),
+                                                        kNoticeGrey, kBlack};
+    }
   }
 }
 
