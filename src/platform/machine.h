@@ -92,6 +92,8 @@ class Vga {
   std::array<std::uint8_t, 768>& dac() { return dac_; }
   const std::array<std::uint8_t, 768>& dac() const { return dac_; }
   std::array<std::uint8_t, 16>& attribute_registers() { return attribute_; }
+  // Sees every port write, as a logic analyser on the bus would; for tests.
+  std::function<void(std::uint16_t port, std::uint8_t value)> on_out;
   const std::array<std::uint8_t, 16>& attribute_registers() const { return attribute_; }
 
   // The status register's value at a moment of the 70 Hz frame clock.

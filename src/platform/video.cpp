@@ -85,6 +85,7 @@ std::uint8_t Vga::In(std::uint16_t port) {
 }
 
 void Vga::Out(std::uint16_t port, std::uint8_t value) {
+  if (on_out) on_out(port, value);
   switch (port) {
     case kDacReadIndex:
       read_index_ = value;
