@@ -2,11 +2,6 @@
 // machine over a headless host, with the screen kept at every key it waits for.
 #pragma once
 
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -15,41 +10,20 @@
 
 #include "core/program.h"
 #include "hosts/headless/headless_host.h"
+#include "support/temp_dir.h"
 
 namespace rivex::testing {
 
-// A fresh temporary folder made the current directory for the life of the object.
-class FixtureDir {
+// A fresh folder made the current directory for the life of the object, with issue
+// files written into it line by line.
+class FixtureDir : public TempDir {
  public:
-  FixtureDir() : previous_(std::filesystem::current_path()) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "rivex-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-    std::filesystem::current_path(path_);
-  }
-  ~FixtureDir() {
-    std::filesystem::current_path(previous_);
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  FixtureDir(const FixtureDir&) = delete;
-  FixtureDir& operator=(const FixtureDir&) = delete;
-
-  // Writes `content` as the file's bytes exactly: line ends are the caller's.
-  void Write(const std::string& name, std::string_view content) const {
-    std::ofstream out(path_ / name, std::ios::binary | std::ios::trunc);
-    out << content;
-  }
   // Writes the lines, each ended by CR LF.
   void WriteLines(const std::string& name, const std::vector<std::string>& lines) const {
     std::string content;
     for (const std::string& line : lines) content += line + "\r\n";
     Write(name, content);
   }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path previous_;
-  std::filesystem::path path_;
 };
 
 // A headless host that keeps the screen as it stood each time the program waited for a
