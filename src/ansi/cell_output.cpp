@@ -52,14 +52,12 @@ void CellOutput::SnowWait() {
 
 void CellOutput::StoreCell(int cell, std::uint16_t word) {
   if (!OnScreen(cell)) return;
-  const std::uint32_t at = PageBase() + 2u * static_cast<std::uint32_t>(cell);
-  if (m_.console.SnowSafe) {
-    SnowWait();
-    m_.memory.Poke16(at, word);
-    m_.EnableInterrupts();
-  } else {
-    m_.memory.Poke16(at, word);
-  }
+  std::uint8_t* const at = m_.memory.At(PageBase() + 2u * static_cast<std::uint32_t>(cell));
+  const bool timed = m_.console.SnowSafe;
+  if (timed) SnowWait();
+  at[0] = static_cast<std::uint8_t>(word);       // character
+  at[1] = static_cast<std::uint8_t>(word >> 8);  // attribute
+  if (timed) m_.EnableInterrupts();
 }
 
 void CellOutput::PutCell(std::uint8_t ch) {
@@ -115,7 +113,8 @@ void CellOutput::BackSpace() {
 void CellOutput::MoveCells(int from, int to, int count) {
   const bool whole_spans =
       OnScreen(from) && OnScreen(from + count - 1) && OnScreen(to) && OnScreen(to + count - 1);
-  if (!m_.console.SnowSafe && whole_spans) {  // a block move; ascending, as the spans allow
+  // One block move per row, the same as word by word in ascending order.
+  if (!m_.console.SnowSafe && whole_spans) {
     std::memmove(m_.memory.At(PageBase() + 2u * to), m_.memory.At(PageBase() + 2u * from),
                  2u * static_cast<std::size_t>(count));
     return;

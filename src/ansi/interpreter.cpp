@@ -1,5 +1,6 @@
 #include "ansi/interpreter.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -16,8 +17,14 @@ constexpr std::string_view kFinalLetters = "ABCDFHJKmsu";
 // ANSI colour numbers in the order of the attribute's colour numbers.
 constexpr std::array<std::uint8_t, 8> kColourMap = {0, 4, 2, 6, 1, 5, 3, 7};
 
+constexpr std::array<bool, 256> kIsFinalLetter = [] {
+  std::array<bool, 256> table{};
+  for (const char c : kFinalLetters) table[static_cast<std::uint8_t>(c)] = true;
+  return table;
+}();
+
 bool IsFinalLetter(std::uint8_t ch) {
-  return kFinalLetters.find(static_cast<char>(ch)) != std::string_view::npos;
+  return kIsFinalLetter[ch];
 }
 
 bool IsParamChar(std::uint8_t ch) {
@@ -127,13 +134,14 @@ void Interpreter::CarryOut(std::uint8_t final_letter) {
 
 std::int16_t Interpreter::NextParam(String255& text) {
   if (text.empty()) return 0;
-  const std::size_t semicolon = text.Pos(";");
-  const std::size_t length = semicolon == 0 ? text.size() : semicolon - 1;
-  const std::int32_t value = ReadNumber(text.view().substr(0, length)).value_or(0);
-  if (semicolon == 0) {
+  const std::string_view all = text.view();
+  const auto length =
+      static_cast<std::size_t>(std::find(all.begin(), all.end(), ';') - all.begin());
+  const std::int32_t value = ReadNumber(all.substr(0, length)).value_or(0);
+  if (length == all.size()) {
     text.Clear();
   } else {
-    text.Delete(1, semicolon);
+    text.Delete(1, length + 1);  // the number and its ";"
   }
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
 }

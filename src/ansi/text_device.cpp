@@ -1,5 +1,8 @@
 #include "ansi/text_device.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace rivex {
 
 namespace {
@@ -53,11 +56,16 @@ bool TextChannels::ReadyToRead(TextDevice& channel) {
   return false;
 }
 
+// Copies as much as the buffer holds at a time; a full buffer goes to the device at once.
 void TextChannels::Put(TextDevice& channel, std::string_view text) {
-  for (const char c : text) {
-    if (IoStatus != 0) return;
-    channel.buffer_ptr[channel.buffer_pos++] = c;
-    if (channel.buffer_pos >= channel.buffer_size) Run(channel, channel.transfer);
+  while (IoStatus == 0) {
+    const std::size_t room = channel.buffer_size - channel.buffer_pos;
+    const std::size_t n = std::min(room, text.size());
+    std::memcpy(channel.buffer_ptr + channel.buffer_pos, text.data(), n);
+    channel.buffer_pos = static_cast<std::uint16_t>(channel.buffer_pos + n);
+    text.remove_prefix(n);
+    if (channel.buffer_pos < channel.buffer_size) return;
+    if (!Run(channel, channel.transfer) || text.empty()) return;
   }
 }
 
