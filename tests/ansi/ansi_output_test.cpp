@@ -93,6 +93,13 @@ const std::vector<Case> kCases = {
     {"EscBeforeTextIsDrawn", {"\x1bQ"}, {{1, 1, "\x1bQ "}}, Position{3, 1}},
     {"EscBeforeControlIsDropped", {"AB\x1b\rX"}, {{1, 1, "XB "}}, Position{2, 1}},
 
+    {"NoSequenceOpensWhileAnsiDisabled",
+     {"\x1b[1mA"},
+     {{1, 1, "\x1b[1mA ", 0x07}},
+     Position{6, 1},
+     0x07,
+     [](Driver& d) { d.ansi.AnsiEnabled = false; }},
+
     // Control characters.
     {"ControlCharactersAreGlyphs",
      {std::string("A\tB\x01\x1f\x7f\xff", 7) + std::string(1, '\0')},
