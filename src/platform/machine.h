@@ -112,6 +112,7 @@ class Vga {
   bool attribute_flip_ = false;  // false: next 3C0h write is an index
   std::uint8_t attribute_index_ = 0;
   std::optional<std::uint8_t> last_status_;
+  int repeats_ = 0;  // reads in a row that gave last_status_ again
 };
 
 // The video BIOS (interrupt 10h) functions the program uses, and the equipment list

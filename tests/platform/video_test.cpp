@@ -65,7 +65,19 @@ TEST(StatusPort, PollingSleepsUntilTheSignalChanges) {
   while (m.vga.In(Vga::kInputStatus) & Vga::kStatusRetrace) ++reads;
   while (!(m.vga.In(Vga::kInputStatus) & Vga::kStatusRetrace)) ++reads;
   EXPECT_EQ(host.NowUs(), Machine::FrameStartUs(1));
-  EXPECT_LT(reads, 6);  // each read that would repeat itself slept instead
+  EXPECT_LT(reads, 10);  // reads that kept repeating themselves slept instead
+}
+
+TEST(StatusPort, ALoopThatEndsOnTheLastAnswerGetsItAtOnce) {
+  HeadlessHost host;
+  Machine m(host);
+  host.Wait(Machine::FrameStartUs(0) + 5000, false, m.keyboard);  // the display is drawing
+  // The snow-safe store's wait: while the display is off, then while off or in retrace.
+  while (m.vga.In(Vga::kInputStatus) & Vga::kStatusDisplayOff) {
+  }
+  while (m.vga.In(Vga::kInputStatus) & (Vga::kStatusDisplayOff | Vga::kStatusRetrace)) {
+  }
+  EXPECT_EQ(host.NowUs(), 5000);
 }
 
 TEST(Bios, ModeSetsKeepTheDataAreaInStep) {
