@@ -1,0 +1,405 @@
+#!/usr/bin/env python3
+"""Draws the built-in assets and writes them into assets/:
+
+  issue_art.ans    the title art behind the issue menu (33 lines)
+  article_art.ans  the title art below the article menu (22 lines)
+  farewell.bin     the farewell text screen (80x25 character/attribute pairs)
+  logo.bmp         the logo picture, 320x200 in 256 colours
+
+  tools/make_art.py [ASSET_DIR]
+
+The committed files are the assets; this script is how they were made, and is run again
+only to redraw them.
+"""
+import math
+import os
+import struct
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from ansi_stream import ESC, Encoder, cut_lines  # noqa: E402
+
+BLACK, BLUE, GREEN, CYAN, RED, MAGENTA, BROWN, GREY = range(8)
+DGREY, LBLUE, LGREEN, LCYAN, LRED, LMAGENTA, YELLOW, WHITE = range(8, 16)
+LIGHT, MEDIUM, DARK, FULL, LOWER, LEFT, RIGHT, UPPER = 176, 177, 178, 219, 220, 221, 222, 223
+DOT, SMALL_DOT, SQUARE, BLANK = 249, 250, 254, 32
+
+
+# ---------------------------------------------------------------------------------------
+# Pixels to cells: two pixels a cell, upper and lower half.
+
+def cell_of(top, bottom, bg_ok):
+    """The cell that shows colour `top` over colour `bottom` (None: nothing drawn)."""
+    if top is None and bottom is None:
+        return None
+    top = BLACK if top is None else top
+    bottom = BLACK if bottom is None else bottom
+    if top == bottom:
+        return (FULL, top, BLACK) if top != BLACK else (BLANK, GREY, BLACK)
+    if bottom in bg_ok:
+        return (UPPER, top, bottom) if top != BLACK else (LOWER, bottom, BLACK)
+    if top in bg_ok:
+        return (LOWER, bottom, top)
+    if (bottom & 7) in bg_ok and bottom & 7 != top:  # a bright lower half, darkened
+        return (UPPER, top, bottom & 7)
+    return (LOWER, bottom, top & 7)
+
+
+def pixels_to_cells(pixels, first_row, bg_ok):
+    """pixels: {(x, y)} -> colour, y counted in half rows from the top of `first_row`."""
+    cells = {}
+    ys = [y for _, y in pixels]
+    for y in range(0, max(ys) + 1, 2):
+        for x in range(1, 81):
+            c = cell_of(pixels.get((x, y)), pixels.get((x, y + 1)), bg_ok)
+            if c is not None:
+                cells[(first_row + y // 2, x)] = c
+    return cells
+
+
+# ---------------------------------------------------------------------------------------
+# The issue art: a night over mountains and a river, the menu between, and the name below.
+
+LETTERS = {
+    "R": ["##########v ",
+          "###     [###",
+          "###     [###",
+          "##########^ ",
+          "###    ^###v",
+          "###      ###",
+          "###      ###"],
+    "I": ["###",
+          "###",
+          "###",
+          "###",
+          "###",
+          "###",
+          "###"],
+    "V": ["###       ###",
+          "###       ###",
+          "]###     ###[",
+          " ###     ### ",
+          " ]###   ###[ ",
+          "  ]### ###[  ",
+          "   ]#####[   "],
+    "E": ["##########",
+          "###       ",
+          "###       ",
+          "########  ",
+          "###       ",
+          "###       ",
+          "##########"],
+    "X": ["###       ###",
+          "]###     ###[",
+          "  ]### ###[  ",
+          "    #####    ",
+          "  [### ###]  ",
+          "[###     ###]",
+          "###       ###"],
+}
+
+# One tone a row, from the top of the letters down: (char, fg, bg) for a face cell.
+FIRE = [(FULL, YELLOW, BLACK), (DARK, YELLOW, RED), (MEDIUM, YELLOW, RED), (LIGHT, YELLOW, RED),
+        (FULL, LRED, BLACK), (DARK, RED, BLACK), (MEDIUM, RED, BLACK)]
+
+
+def lettering(word, first_row, first_col, tones, gap=2):
+    cells = {}
+    col = first_col
+    for letter in word:
+        shape = LETTERS[letter]
+        for r, line in enumerate(shape):
+            ch, fg, bg = tones[r]
+            solid = fg if ch == FULL else (LRED if bg != BLACK else fg)
+            for i, m in enumerate(line):
+                at = (first_row + r, col + i)
+                if m == "#":
+                    cells[at] = (ch, fg, bg)
+                elif m == "^":
+                    cells[at] = (UPPER, solid, BLACK)
+                elif m == "v":
+                    cells[at] = (LOWER, solid, BLACK)
+                elif m == "[":
+                    cells[at] = (LEFT, solid, BLACK)
+                elif m == "]":
+                    cells[at] = (RIGHT, solid, BLACK)
+        col += len(shape[0]) + gap
+    return cells, col - gap
+
+
+def word_width(word, gap=2):
+    return sum(len(LETTERS[c][0]) for c in word) + gap * (len(word) - 1)
+
+
+def issue_drawing():
+    cells = {}
+    # Rows 1 to 3: mountains under a night sky, within columns 6 to 75.
+    px = {}
+    for x in range(6, 76):
+        t = (x - 6) / 69
+        h = (2.6 * math.sin(t * math.pi * 3.1 + 0.4) + 1.8 * math.sin(t * math.pi * 7.3 + 1.1)
+             + 0.9 * math.sin(t * math.pi * 13.7))
+        top = int(round(3.2 - h * 0.9))  # pixel row of the ridge, 0 to 5
+        top = max(0, min(5, top))
+        for y in range(top, 6):
+            depth = y - top
+            if depth == 0 and top <= 1:
+                col = WHITE
+            elif depth <= 1 and top <= 2:
+                col = GREY
+            else:
+                col = BLUE if (x + y) % 5 else DGREY
+            px[(x, y)] = col
+    cells.update(pixels_to_cells(px, 1, {BLACK, RED, GREEN, GREY}))
+    for (r, c), ch in {(1, 9): DOT, (1, 21): SMALL_DOT, (2, 30): SMALL_DOT, (1, 47): DOT,
+                       (1, 66): SMALL_DOT, (2, 72): SQUARE}.items():
+        if (r, c) not in cells:
+            cells[(r, c)] = (ch, WHITE if ch == DOT else GREY, BLACK)
+    # Rows 4 and 5: the far bank and the river, edge to edge.
+    for c in range(1, 81):
+        cells[(4, c)] = (DARK if c % 7 else MEDIUM, GREEN, BLACK)
+        cells[(5, c)] = ((LOWER, BLUE, BLACK) if c % 3 else (MEDIUM, LBLUE, BLACK))
+    # Row 16: the near bank, edge to edge (the menu's rule covers it).
+    for c in range(1, 81):
+        cells[(16, c)] = (UPPER, GREEN, BLACK)
+    # Rows 17 to 24: the name.
+    width = word_width("RIVEX")
+    left = 6 + (70 - width) // 2
+    letters, _ = lettering("RIVEX", 17, left, FIRE)
+    cells.update(letters)
+    for c in range(left, left + width):
+        cells[(24, c)] = (LIGHT, DGREY, BLACK)
+    return cells
+
+
+def encode_issue(cells):
+    enc = Encoder(fg_codes={0, 1, 2, 4, 6, 7}, bg_colours={0, 2, 4, 7}, skip_range=(1, 18))
+    enc.raw(f"{ESC}[40m", breakable=False)
+    enc.raw(f"{ESC}[2J", breakable=False)
+    enc.col, enc.row = 1, 1
+    rows = sorted({r for r, _ in cells})
+    for row in range(1, 25):
+        if row in rows:
+            enc.draw_row(row, {c: v for (r, c), v in cells.items() if r == row})
+        else:
+            enc.goto_row(row)
+    enc.reset()
+    return cut_lines(enc.tokens, 33, 15, 80, others=4)
+
+
+# ---------------------------------------------------------------------------------------
+# The article art: an open magazine on a desk, framed at its top corners.
+
+def page_text(rng, width, lines):
+    """Word-like runs of underscores for the text lines of a printed page."""
+    rows = []
+    for i in range(lines):
+        row, length = "", width if i % 4 != 3 else rng.randint(width // 3, width - 4)
+        while len(row) < length:
+            w = rng.randint(2, 7)
+            row += "_" * min(w, length - len(row)) + " "
+        rows.append(row[:width].ljust(width))
+    return rows
+
+
+def article_drawing():
+    import random
+    rng = random.Random(1994)
+    cells = {}
+
+    def put(r, c, ch, fg, bg=BLACK):
+        cells[(r, c)] = (ord(ch) if isinstance(ch, str) else ch, fg, bg)
+
+    # The frame's top corners and the sky dots.
+    put(15, 9, 218, GREY)
+    put(15, 77, 191, GREY)
+    for c in (10, 11):
+        put(15, c, "-", DGREY)
+    for c in (75, 76):
+        put(15, c, "-", DGREY)
+    for (r, c, ch, fg) in ((15, 30, SMALL_DOT, DGREY), (15, 52, DOT, GREY), (16, 12, SMALL_DOT, DGREY),
+                           (16, 74, DOT, DGREY), (17, 10, SQUARE, DGREY)):
+        put(r, c, ch, fg)
+    # The open magazine: two pages either side of the spine.
+    lp, rp = range(19, 42), range(45, 68)  # page columns
+    spine = (42, 43, 44)
+    for c in lp:
+        put(16, c, LOWER if c < 36 else FULL, WHITE if c < 36 else WHITE)
+    for c in rp:
+        put(16, c, LOWER if c > 50 else FULL, WHITE)
+    put(16, 42, LOWER, GREY)
+    put(16, 44, LOWER, GREY)
+    left_text = page_text(rng, len(lp) - 2, 6)
+    right_text = page_text(rng, len(rp) - 2, 6)
+    for i, r in enumerate(range(17, 23)):
+        for j, c in enumerate(lp):
+            ch = BLANK if j in (0, len(lp) - 1) else left_text[i][j - 1]
+            put(r, c, ch, DGREY, GREY)
+        for j, c in enumerate(rp):
+            ch = BLANK if j in (0, len(rp) - 1) else right_text[i][j - 1]
+            put(r, c, ch, DGREY, GREY)
+        put(r, 42, DARK, GREY, BLACK)
+        put(r, 43, MEDIUM, DGREY, BLACK)
+        put(r, 44, DARK, GREY, BLACK)
+    # the left page's headline and the right page's picture
+    for j, ch in enumerate("RIVEX"):
+        put(17, 21 + j, ch, BLUE, GREY)
+    for c in range(27, 40):
+        put(17, c, BLANK, DGREY, GREY)
+    for r in range(17, 20):
+        for c in range(56, 66):
+            if r == 17:
+                put(r, c, LOWER if c < 61 else UPPER, LBLUE, GREY) if False else put(r, c, MEDIUM, LBLUE, BLACK)
+            elif r == 18:
+                put(r, c, UPPER if (c % 3) else LOWER, GREEN, BLACK)
+            else:
+                put(r, c, DARK, GREEN, BLACK)
+    # The covers under the pages, and the desk.
+    for c in range(18, 70):
+        put(23, c, UPPER, GREY, BROWN)
+    put(23, 43, UPPER, DGREY, BROWN)
+    for c in range(9, 78):
+        put(24, c, MEDIUM if 17 <= c <= 70 else DARK, BROWN if 17 <= c <= 70 else BROWN, BLACK)
+    for c in range(9, 78):
+        put(25, c, LIGHT if c % 2 else MEDIUM, BROWN, BLACK)
+    # A floppy disk on the desk, right of the magazine.
+    for r, row in enumerate(["#####", "#[=]#", "#####"]):
+        for i, m in enumerate(row):
+            c = 71 + i
+            if m == "#":
+                put(21 + r, c, FULL, BLUE)
+            elif m == "[":
+                put(21 + r, c, LEFT, GREY, BLUE)
+            elif m == "=":
+                put(21 + r, c, FULL, GREY)
+            elif m == "]":
+                put(21 + r, c, RIGHT, GREY, BLUE)
+    # A mug left of it, with a wisp of steam.
+    for r in range(21, 24):
+        for c in range(11, 15):
+            put(r, c, FULL if c < 14 else RIGHT, LRED if c == 11 else RED)
+    put(22, 15, LEFT, RED)
+    put(20, 12, SMALL_DOT, GREY)
+    put(19, 13, DOT, DGREY)
+    put(18, 12, SMALL_DOT, DGREY)
+    return cells
+
+
+def encode_article(cells):
+    enc = Encoder(fg_codes={0, 1, 2, 4, 6, 7}, bg_colours={0, 6, 7}, skip_range=(2, 68))
+    enc.raw(f"{ESC}[?7h", breakable=False)
+    enc.col, enc.row = 3, 1
+    for row in range(1, 11):
+        enc.goto_row(row, breakable=False)
+    enc.raw(f"{ESC}[40m", breakable=False)
+    enc.bg = 0
+    rows = sorted({r for r, _ in cells})
+    for row in range(11, 26):
+        if row in rows:
+            enc.draw_row(row, {c: v for (r, c), v in cells.items() if r == row})
+        else:
+            enc.goto_row(row)
+    enc.reset()
+    enc.raw(f"{ESC}[255D", breakable=False)
+    return cut_lines(enc.tokens, 22, 52, 80, others=3)
+
+
+# ---------------------------------------------------------------------------------------
+# The farewell screen: thanks in block letters over a night river, in blues and cyans.
+
+def farewell_cells():
+    screen = [[(BLANK, GREY)] * 80 for _ in range(25)]
+    for r in range(22, 25):
+        screen[r] = [(BLANK, WHITE)] * 80
+    tones = [WHITE, LCYAN, LCYAN, CYAN, LBLUE, LBLUE, BLUE]
+    word = "RIVEX"
+    width = word_width(word)
+    left = (80 - width) // 2 + 1
+    col = left
+    for letter in word:
+        shape = LETTERS[letter]
+        for r, line in enumerate(shape):
+            for i, m in enumerate(line):
+                ch = {"#": FULL, "^": UPPER, "v": LOWER, "[": LEFT, "]": RIGHT}.get(m)
+                if ch:
+                    screen[3 + r][col + i - 1] = (ch, tones[r])
+        col += len(shape[0]) + 2
+    text = "thanks for reading  " + chr(SMALL_DOT) + "  see you in the next issue"
+    for i, ch in enumerate(text):
+        screen[12][(80 - len(text)) // 2 + i] = (ord(ch), GREY)
+    for c in range(80):
+        screen[15][c] = (LOWER if c % 4 else DOT, BLUE if c % 4 else LBLUE)
+        screen[16][c] = (MEDIUM, BLUE)
+        screen[17][c] = (LIGHT, DGREY)
+    return screen
+
+
+def write_bin(path, screen):
+    with open(path, "wb") as f:
+        for row in screen:
+            for ch, attr in row:
+                f.write(bytes([ch, attr]))
+
+
+# ---------------------------------------------------------------------------------------
+# The logo: the name in two reds on black, within rows 6 to 137 and columns 11 to 232.
+
+LOGO_DARK, LOGO_BRIGHT = 70, 249
+
+
+def logo_pixels():
+    pixels = bytearray(320 * 200)
+    for y in range(6, 138):
+        for x in range(11, 233):
+            edge = y in (6, 137) or x in (11, 232)
+            if edge or (40 < y < 100 and 40 < x < 200 and (x // 10 + y // 10) % 2):
+                pixels[320 * y + x] = LOGO_BRIGHT if edge else LOGO_DARK
+    return pixels
+
+
+def logo_palette():
+    palette = [(0, 0, 0)] * 256
+    palette[LOGO_DARK] = (38, 0, 0)
+    palette[LOGO_BRIGHT] = (63, 0, 0)
+    return palette
+
+
+def write_bmp(path, pixels, palette):
+    width, height = 320, 200
+    table = b"".join(bytes([round(b * 255 / 63), round(g * 255 / 63), round(r * 255 / 63), 0])
+                     for r, g, b in palette)
+    rows = b"".join(bytes(pixels[320 * y:320 * (y + 1)]) for y in range(height - 1, -1, -1))
+    offset = 14 + 40 + len(table)
+    header = struct.pack("<2sIHHI", b"BM", offset + len(rows), 0, 0, offset)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 8, 0, len(rows), 2835, 2835, 256,
+                       0)
+    with open(path, "wb") as f:
+        f.write(header + info + table + rows)
+
+
+# ---------------------------------------------------------------------------------------
+
+def write_ans(path, lines):
+    with open(path, "wb") as f:
+        for line in lines:
+            f.write(line.encode("latin-1") + b"\r\n")
+
+
+def main():
+    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(
+        os.path.dirname(os.path.abspath(__file__)), "..", "assets")
+    os.makedirs(out, exist_ok=True)
+    lines = encode_issue(issue_drawing())
+    write_ans(os.path.join(out, "issue_art.ans"), lines)
+    print("issue art:", len(lines), "lines,", sum(map(len, lines)), "characters,",
+          min(map(len, lines)), "to", max(map(len, lines)))
+    lines = encode_article(article_drawing())
+    write_ans(os.path.join(out, "article_art.ans"), lines)
+    print("article art:", len(lines), "lines,", sum(map(len, lines)), "characters,",
+          min(map(len, lines)), "to", max(map(len, lines)))
+    write_bin(os.path.join(out, "farewell.bin"), farewell_cells())
+    write_bmp(os.path.join(out, "logo.bmp"), logo_pixels(), logo_palette())
+
+
+if __name__ == "__main__":
+    main()
