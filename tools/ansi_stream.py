@@ -83,6 +83,10 @@ class Encoder:
             n -= step
 
     def put(self, ch, fg, bg):
+        if ch != FULL and bg not in self.bg_colours:
+            raise SystemExit(f"background {bg} is not one this art may use")
+        if ch != BLANK and fg & 7 not in self.fg_codes:
+            raise SystemExit(f"foreground {fg} is not one this art may use")
         bright = fg >= 8
         need_fg = None if ch == BLANK else fg & 7
         need_bright = None if ch == BLANK else bright

@@ -269,11 +269,11 @@ def article_drawing():
             if m == "#":
                 put(21 + r, c, FULL, BLUE)
             elif m == "[":
-                put(21 + r, c, LEFT, GREY, BLUE)
+                put(21 + r, c, RIGHT, BLUE, GREY)
             elif m == "=":
                 put(21 + r, c, FULL, GREY)
             elif m == "]":
-                put(21 + r, c, RIGHT, GREY, BLUE)
+                put(21 + r, c, LEFT, BLUE, GREY)
     # A mug left of it, with a wisp of steam.
     for r in range(21, 24):
         for c in range(11, 15):

@@ -20,7 +20,9 @@ void Farewell::SetPictureMode() {
   m_.bios.LoadDacBlock(0, 256, LogoPalette.data());
 }
 
-void Farewell::ShowPicture() { CopyToPictureMemory(LogoPicture.data()); }
+void Farewell::ShowPicture() {
+  CopyToPictureMemory(LogoPicture.data());
+}
 
 void Farewell::CopyToPictureMemory(const std::uint8_t* source) {
   std::memcpy(m_.memory.At(addr::kPictureMemory), source, kPictureBytes);
