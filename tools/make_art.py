@@ -62,11 +62,11 @@ def pixels_to_cells(pixels, first_row, bg_ok):
 
 LETTERS = {
     "R": ["##########v ",
-          "###     [###",
-          "###     [###",
-          "##########^ ",
-          "###    ^###v",
-          "###      ###",
+          "###     ^###",
+          "###     v###",
+          "#########^  ",
+          "###   ^###v ",
+          "###     ### ",
           "###      ###"],
     "I": ["###",
           "###",
@@ -77,11 +77,11 @@ LETTERS = {
           "###"],
     "V": ["###       ###",
           "###       ###",
-          "]###     ###[",
+          "]##[     ]##[",
           " ###     ### ",
-          " ]###   ###[ ",
-          "  ]### ###[  ",
-          "   ]#####[   "],
+          " ]##[   ]##[ ",
+          "  ^###v###^  ",
+          "    ^###^    "],
     "E": ["##########",
           "###       ",
           "###       ",
@@ -90,85 +90,103 @@ LETTERS = {
           "###       ",
           "##########"],
     "X": ["###       ###",
-          "]###     ###[",
-          "  ]### ###[  ",
+          "^###v   v###^",
+          "  ^###v###^  ",
           "    #####    ",
-          "  [### ###]  ",
-          "[###     ###]",
+          "  v###^###v  ",
+          "v###^   ^###v",
           "###       ###"],
 }
+MASK_CHARS = {"#": FULL, "^": UPPER, "v": LOWER, "[": LEFT, "]": RIGHT}
 
-# One tone a row, from the top of the letters down: (char, fg, bg) for a face cell.
-FIRE = [(FULL, YELLOW, BLACK), (DARK, YELLOW, RED), (MEDIUM, YELLOW, RED), (LIGHT, YELLOW, RED),
-        (FULL, LRED, BLACK), (DARK, RED, BLACK), (MEDIUM, RED, BLACK)]
+# One colour a row of the letters, from the top down: white-hot to deep red.
+FIRE = [WHITE, YELLOW, YELLOW, LRED, LRED, RED, RED]
 
 
-def lettering(word, first_row, first_col, tones, gap=2):
-    cells = {}
+def lettering(word, first_row, first_col, tones, gap=2, shadow=(LIGHT, DGREY)):
+    """Block letters, one colour a row, with a drop shadow one cell right and down."""
+    face = {}
     col = first_col
     for letter in word:
         shape = LETTERS[letter]
         for r, line in enumerate(shape):
-            ch, fg, bg = tones[r]
-            solid = fg if ch == FULL else (LRED if bg != BLACK else fg)
             for i, m in enumerate(line):
-                at = (first_row + r, col + i)
-                if m == "#":
-                    cells[at] = (ch, fg, bg)
-                elif m == "^":
-                    cells[at] = (UPPER, solid, BLACK)
-                elif m == "v":
-                    cells[at] = (LOWER, solid, BLACK)
-                elif m == "[":
-                    cells[at] = (LEFT, solid, BLACK)
-                elif m == "]":
-                    cells[at] = (RIGHT, solid, BLACK)
+                if m in MASK_CHARS:
+                    face[(first_row + r, col + i)] = (MASK_CHARS[m], tones[r], BLACK)
         col += len(shape[0]) + gap
-    return cells, col - gap
+    cells = dict(face)
+    if shadow:
+        for (r, c) in face:
+            if (r + 1, c + 1) not in face:
+                cells[(r + 1, c + 1)] = (shadow[0], shadow[1], BLACK)
+    return cells
 
 
 def word_width(word, gap=2):
     return sum(len(LETTERS[c][0]) for c in word) + gap * (len(word) - 1)
 
 
+def ridge(x, parts):
+    return sum(a * math.sin(x * f + p) for a, f, p in parts)
+
+
 def issue_drawing():
     cells = {}
-    # Rows 1 to 3: mountains under a night sky, within columns 6 to 75.
-    px = {}
+    # Rows 1 to 3: snow-capped peaks against the night, within columns 6 to 75. Heights
+    # are in half rows: 6 reaches the top of row 1.
+    peaks = [(9, 2.5), (17, 4.5), (24, 3.0), (33, 5.8), (41, 3.6), (48, 4.8), (55, 2.6),
+             (70, 4.2), (75, 2.2)]
+    height = {}
     for x in range(6, 76):
-        t = (x - 6) / 69
-        h = (2.6 * math.sin(t * math.pi * 3.1 + 0.4) + 1.8 * math.sin(t * math.pi * 7.3 + 1.1)
-             + 0.9 * math.sin(t * math.pi * 13.7))
-        top = int(round(3.2 - h * 0.9))  # pixel row of the ridge, 0 to 5
-        top = max(0, min(5, top))
-        for y in range(top, 6):
-            depth = y - top
-            if depth == 0 and top <= 1:
-                col = WHITE
-            elif depth <= 1 and top <= 2:
-                col = GREY
+        h = max(ph - abs(x - px_) * 0.55 for px_, ph in peaks)
+        height[x] = max(0, int(round(h)))
+    for x in range(6, 76):
+        h = height[x]
+        if h == 0:
+            continue
+        top = 6 - h  # first pixel row of rock
+        summit = max(peaks, key=lambda p_: p_[1] - abs(x - p_[0]) * 0.55)[0]
+        lit = x <= summit  # light from the left: the slopes that face it are paler
+        for r in range(1, 4):
+            y0, y1 = 2 * (r - 1), 2 * (r - 1) + 1
+            upper, lower = y0 >= top, y1 >= top
+            if not lower:
+                continue
+            snow = h >= 4 and (y1 - top) < 2
+            if not upper:
+                cells[(r, x)] = (LOWER, WHITE if h >= 4 else GREY, BLACK)
+            elif snow:
+                cells[(r, x)] = (UPPER, WHITE, GREY)
             else:
-                col = BLUE if (x + y) % 5 else DGREY
-            px[(x, y)] = col
-    cells.update(pixels_to_cells(px, 1, {BLACK, RED, GREEN, GREY}))
-    for (r, c), ch in {(1, 9): DOT, (1, 21): SMALL_DOT, (2, 30): SMALL_DOT, (1, 47): DOT,
-                       (1, 66): SMALL_DOT, (2, 72): SQUARE}.items():
+                cells[(r, x)] = (LIGHT if lit else MEDIUM, DGREY, GREY)
+    moon = {(1, 61): (LOWER, YELLOW, BLACK), (1, 62): (FULL, YELLOW, BLACK),
+            (1, 63): (UPPER, YELLOW, BLACK), (2, 61): (UPPER, YELLOW, BLACK),
+            (2, 62): (UPPER, YELLOW, BLACK), (2, 63): (LOWER, BROWN, BLACK)}
+    cells.update(moon)
+    for (r, c, ch, fg) in ((1, 7, DOT, WHITE), (1, 13, SMALL_DOT, GREY), (1, 22, SMALL_DOT, DGREY),
+                           (1, 28, DOT, GREY), (1, 38, SMALL_DOT, WHITE), (1, 44, SMALL_DOT, DGREY),
+                           (1, 53, DOT, GREY), (2, 57, SMALL_DOT, DGREY), (1, 67, SMALL_DOT, WHITE),
+                           (2, 65, SQUARE, DGREY), (1, 74, DOT, GREY)):
         if (r, c) not in cells:
-            cells[(r, c)] = (ch, WHITE if ch == DOT else GREY, BLACK)
-    # Rows 4 and 5: the far bank and the river, edge to edge.
+            cells[(r, c)] = (ch, fg, BLACK)
+    # Row 4: the far bank's trees, edge to edge; row 5: the river with the moon in it.
     for c in range(1, 81):
-        cells[(4, c)] = (DARK if c % 7 else MEDIUM, GREEN, BLACK)
-        cells[(5, c)] = ((LOWER, BLUE, BLACK) if c % 3 else (MEDIUM, LBLUE, BLACK))
+        k = (c * 7) % 11
+        cells[(4, c)] = (FULL, GREEN, BLACK) if k < 5 else (
+            (LOWER, GREEN, BLACK) if k < 10 else (DARK, GREEN, BLACK))
+    for c in range(1, 81):
+        if 59 <= c <= 65:
+            cells[(5, c)] = (UPPER if c % 2 else DOT, YELLOW if 60 <= c <= 64 else BROWN, BLACK)
+        else:
+            cells[(5, c)] = (LOWER if (c // 3) % 2 else UPPER, BLUE, BLACK) if c % 5 else (
+                LIGHT, LBLUE, BLACK)
     # Row 16: the near bank, edge to edge (the menu's rule covers it).
     for c in range(1, 81):
         cells[(16, c)] = (UPPER, GREEN, BLACK)
-    # Rows 17 to 24: the name.
-    width = word_width("RIVEX")
+    # Rows 17 to 24: the name, its shadow on row 24.
+    width = word_width("RIVEX") + 1
     left = 6 + (70 - width) // 2
-    letters, _ = lettering("RIVEX", 17, left, FIRE)
-    cells.update(letters)
-    for c in range(left, left + width):
-        cells[(24, c)] = (LIGHT, DGREY, BLACK)
+    cells.update(lettering("RIVEX", 17, left, FIRE))
     return cells
 
 
