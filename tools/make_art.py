@@ -325,30 +325,89 @@ def encode_article(cells):
 # ---------------------------------------------------------------------------------------
 # The farewell screen: thanks in block letters over a night river, in blues and cyans.
 
+FAREWELL_LETTERS = {
+    "T": ["###########", "    ###    ", "    ###    ", "    ###    ", "    ###    ",
+          "    ###    ", "    ###    "],
+    "H": ["###     ###", "###     ###", "###     ###", "###########", "###     ###",
+          "###     ###", "###     ###"],
+    "A": ["  v######v  ", " ###    ### ", "###      ###", "############", "###      ###",
+          "###      ###", "###      ###"],
+    "N": ["###v     ###", "####v    ###", "###^#v   ###", "### ^#v  ###", "###  ^#v ###",
+          "###   ^#v###", "###    ^####"],
+    "K": ["###   v###^", "###  v##^  ", "### v##^   ", "######     ", "### ^##v   ",
+          "###  ^##v  ", "###   ^###v"],
+    "S": [" v#########", "###        ", "###        ", " ^#######v ", "        ###",
+          "        ###", "#########^ "],
+}
+
+
 def farewell_cells():
     screen = [[(BLANK, GREY)] * 80 for _ in range(25)]
     for r in range(22, 25):
         screen[r] = [(BLANK, WHITE)] * 80
+
+    def put(row, col, ch, attr):  # 1-based
+        screen[row - 1][col - 1] = (ord(ch) if isinstance(ch, str) else ch, attr)
+
+    # Stars over everything.
+    for (r, c, ch, a) in ((1, 4, SMALL_DOT, GREY), (1, 23, DOT, DGREY), (1, 41, SMALL_DOT, WHITE),
+                          (1, 58, DOT, GREY), (1, 77, SMALL_DOT, DGREY), (10, 3, DOT, DGREY),
+                          (11, 76, SMALL_DOT, GREY), (13, 9, SMALL_DOT, DGREY),
+                          (14, 30, DOT, GREY), (13, 47, SMALL_DOT, DGREY), (15, 12, SQUARE, DGREY),
+                          (16, 39, SMALL_DOT, WHITE), (14, 70, SMALL_DOT, DGREY)):
+        put(r, c, ch, a)
+    # THANKS, white at the top through cyan to blue, with its shadow.
     tones = [WHITE, LCYAN, LCYAN, CYAN, LBLUE, LBLUE, BLUE]
-    word = "RIVEX"
-    width = word_width(word)
-    left = (80 - width) // 2 + 1
-    col = left
+    word, gap = "THANKS", 1
+    width = sum(len(FAREWELL_LETTERS[c][0]) for c in word) + gap * (len(word) - 1) + 1
+    col = (80 - width) // 2 + 1
+    face = set()
     for letter in word:
-        shape = LETTERS[letter]
+        shape = FAREWELL_LETTERS[letter]
         for r, line in enumerate(shape):
             for i, m in enumerate(line):
-                ch = {"#": FULL, "^": UPPER, "v": LOWER, "[": LEFT, "]": RIGHT}.get(m)
-                if ch:
-                    screen[3 + r][col + i - 1] = (ch, tones[r])
-        col += len(shape[0]) + 2
-    text = "thanks for reading  " + chr(SMALL_DOT) + "  see you in the next issue"
-    for i, ch in enumerate(text):
-        screen[12][(80 - len(text)) // 2 + i] = (ord(ch), GREY)
-    for c in range(80):
-        screen[15][c] = (LOWER if c % 4 else DOT, BLUE if c % 4 else LBLUE)
-        screen[16][c] = (MEDIUM, BLUE)
-        screen[17][c] = (LIGHT, DGREY)
+                if m in MASK_CHARS:
+                    put(2 + r, col + i, MASK_CHARS[m], tones[r])
+                    face.add((2 + r, col + i))
+        col += len(shape[0]) + gap
+    for (r, c) in sorted(face):
+        if (r + 1, c + 1) not in face and screen[r][c][0] == BLANK:
+            put(r + 1, c + 1, LIGHT, DGREY)
+    # The message under it.
+    lines = [("for reading this issue", WHITE),
+             ("see you on the river bank, when the next one is out", GREY)]
+    for i, (text, attr) in enumerate(lines):
+        start = (80 - len(text)) // 2 + 1
+        for k, ch in enumerate(text):
+            put(11 + i, start + k, ch, attr)
+    # The moon over the river, and its light on the water.
+    moon_col, moon_rows = 60, ["  v###v  ", " ####### ", " ^#####^ "]
+    for r, row in enumerate(moon_rows):
+        for i, m in enumerate(row):
+            if m in MASK_CHARS:
+                put(14 + r, moon_col + i, MASK_CHARS[m], WHITE if r == 0 or i < 5 else LCYAN)
+    for c in range(1, 81):  # the far bank, a dark line of trees
+        k = (c * 5) % 9
+        put(17, c, LOWER if k < 6 else FULL, BLUE)
+    import random
+    rng = random.Random(1995)
+    for r in range(18, 22):
+        c = rng.randint(1, 6)
+        while c <= 80:
+            length = rng.randint(2, 3 + 2 * (r - 18))
+            attr = rng.choice([BLUE, BLUE, LBLUE, CYAN] if r > 18 else [BLUE, DGREY])
+            for k in range(length):
+                if c + k <= 80:
+                    put(r, c + k, LOWER if r % 2 else UPPER, attr)
+            c += length + rng.randint(4, 12)
+        half = 4 - (r - 18)  # the moon's light narrows toward the bank
+        for k in range(-half, half + 1):
+            if (k + r) % 3:
+                put(r, moon_col + 4 + k, UPPER if r % 2 == 0 else LOWER,
+                    WHITE if abs(k) <= 1 else LCYAN)
+    for c in range(1, 81):
+        put(22, c, [LIGHT, MEDIUM, DARK, MEDIUM][c % 4] if c % 2 else LIGHT,
+            BLUE if c % 2 else DGREY)
     return screen
 
 
@@ -365,13 +424,82 @@ def write_bin(path, screen):
 LOGO_DARK, LOGO_BRIGHT = 70, 249
 
 
+SMALL_FONT = {  # 5x7 capitals for the caption
+    "A": ["01110", "10001", "10001", "11111", "10001", "10001", "10001"],
+    "D": ["11110", "10001", "10001", "10001", "10001", "10001", "11110"],
+    "E": ["11111", "10000", "10000", "11110", "10000", "10000", "11111"],
+    "G": ["01111", "10000", "10000", "10011", "10001", "10001", "01111"],
+    "I": ["11111", "00100", "00100", "00100", "00100", "00100", "11111"],
+    "K": ["10001", "10010", "10100", "11000", "10100", "10010", "10001"],
+    "M": ["10001", "11011", "10101", "10101", "10001", "10001", "10001"],
+    "R": ["11110", "10001", "10001", "11110", "10100", "10010", "10001"],
+    "S": ["01111", "10000", "10000", "01110", "00001", "00001", "11110"],
+    " ": ["00000"] * 7,
+}
+
+
 def logo_pixels():
     pixels = bytearray(320 * 200)
-    for y in range(6, 138):
-        for x in range(11, 233):
-            edge = y in (6, 137) or x in (11, 232)
-            if edge or (40 < y < 100 and 40 < x < 200 and (x // 10 + y // 10) % 2):
-                pixels[320 * y + x] = LOGO_BRIGHT if edge else LOGO_DARK
+    left, top, right, bottom = 11, 6, 232, 137
+    depth = 5  # the extrusion, down and to the right
+    word = "RIVEX"
+    cols = word_width(word)
+    masks = [""] * 7
+    for i, letter in enumerate(word):
+        for r in range(7):
+            masks[r] += LETTERS[letter][r] + ("  " if i < len(word) - 1 else "")
+    slant = 0.22
+    letter_h = 84
+    cell_w = (right - left - depth - slant * letter_h) / cols
+    cell_h = letter_h / 7
+
+    def face(x, y):
+        """Whether pixel (x, y) lies on the face of a letter."""
+        fy_all = (y - top) / cell_h
+        if not 0 <= fy_all < 7:
+            return False
+        fx_all = (x - left - slant * (top + letter_h - 1 - y)) / cell_w
+        if not 0 <= fx_all < cols:
+            return False
+        ri, ci = int(fy_all), int(fx_all)
+        fx, fy = fx_all - ci, fy_all - ri
+        m = masks[ri][ci]
+        return (m == "#" or (m == "^" and fy < 0.5) or (m == "v" and fy >= 0.5)
+                or (m == "[" and fx < 0.5) or (m == "]" and fx >= 0.5))
+
+    on_face = {(x, y) for y in range(top, top + letter_h) for x in range(left, right + 1)
+               if face(x, y)}
+    # cut lines across the lower half, thicker toward the base: the chrome look
+    def cut(y):
+        k = y - top
+        return any(a <= k < a + w for a, w in ((46, 1), (56, 2), (66, 3), (76, 4)))
+
+    for (x, y) in on_face:
+        for d in range(1, depth + 1):
+            at = (x + d, y + d)
+            if at not in on_face and at[0] <= right:
+                pixels[320 * at[1] + at[0]] = LOGO_DARK
+    for (x, y) in on_face:
+        pixels[320 * y + x] = 0 if cut(y) else LOGO_BRIGHT
+    # the rule under the name, edge to edge of the box
+    for x in range(left, right + 1):
+        for y in (top + letter_h + depth + 8, top + letter_h + depth + 9):
+            pixels[320 * y + x] = LOGO_BRIGHT
+        pixels[320 * (top + letter_h + depth + 11) + x] = LOGO_DARK
+    # the caption, in the darker red, ending on the box's bottom row
+    caption = "DISKMAG READER"
+    scale_x, scale_y = 2, 2
+    width = len(caption) * 6 * scale_x - scale_x
+    x0 = right - width + 1
+    y0 = bottom - 7 * scale_y + 1
+    for i, ch in enumerate(caption):
+        for r, row in enumerate(SMALL_FONT[ch]):
+            for c, bit in enumerate(row):
+                if bit == "1":
+                    for dy in range(scale_y):
+                        for dx in range(scale_x):
+                            x = x0 + (i * 6 + c) * scale_x + dx
+                            pixels[320 * (y0 + r * scale_y + dy) + x] = LOGO_DARK
     return pixels
 
 
