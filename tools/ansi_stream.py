@@ -179,10 +179,9 @@ def cut_lines(tokens, count, lo, hi, others, bottom_row=25):
         path.append((prev[0], state[0], kind))
         state = prev
     path.reverse()
-    lines, prefix, previous_kind = [], "", None
-    for b, e, _ in path:
+    lines, prefix = [], ""
+    for b, e, kind in path:  # kind: how the line ends; None for the last line
         text = prefix + "".join(t.text for t in tokens[b:e])
-        kind = _  # how this line ends; None for the last line
         if kind is None:
             lines.append(text)
         else:

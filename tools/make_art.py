@@ -228,78 +228,98 @@ def article_drawing():
     def put(r, c, ch, fg, bg=BLACK):
         cells[(r, c)] = (ord(ch) if isinstance(ch, str) else ch, fg, bg)
 
-    # The frame's top corners and the sky dots.
+    # The frame's top corners, and a few dots of dust in the lamplight.
     put(15, 9, 218, GREY)
     put(15, 77, 191, GREY)
-    for c in (10, 11):
-        put(15, c, "-", DGREY)
-    for c in (75, 76):
-        put(15, c, "-", DGREY)
-    for (r, c, ch, fg) in ((15, 30, SMALL_DOT, DGREY), (15, 52, DOT, GREY), (16, 12, SMALL_DOT, DGREY),
-                           (16, 74, DOT, DGREY), (17, 10, SQUARE, DGREY)):
+    for c in (10, 11, 12):
+        put(15, c, "-" if c < 12 else SMALL_DOT, DGREY)
+    for c in (74, 75, 76):
+        put(15, c, "-" if c > 74 else SMALL_DOT, DGREY)
+    for (r, c, ch, fg) in ((15, 33, SMALL_DOT, DGREY), (15, 55, DOT, DGREY), (17, 10, SQUARE, DGREY),
+                           (16, 75, SMALL_DOT, GREY), (18, 76, DOT, DGREY)):
         put(r, c, ch, fg)
-    # The open magazine: two pages either side of the spine.
-    lp, rp = range(19, 42), range(45, 68)  # page columns
-    spine = (42, 43, 44)
-    for c in lp:
-        put(16, c, LOWER if c < 36 else FULL, WHITE if c < 36 else WHITE)
-    for c in rp:
-        put(16, c, LOWER if c > 50 else FULL, WHITE)
+    # The open magazine: two pages either side of the spine, curling up toward it.
+    lp, rp = list(range(18, 42)), list(range(45, 69))
+    for c in lp + rp:
+        inner = (c >= 36 and c < 42) or (c > 44 and c <= 50)
+        put(16, c, FULL if inner else LOWER, WHITE)
     put(16, 42, LOWER, GREY)
     put(16, 44, LOWER, GREY)
-    left_text = page_text(rng, len(lp) - 2, 6)
-    right_text = page_text(rng, len(rp) - 2, 6)
+    left_text = page_text(rng, 18, 6)
+    right_text = page_text(rng, 10, 6)
     for i, r in enumerate(range(17, 23)):
         for j, c in enumerate(lp):
-            ch = BLANK if j in (0, len(lp) - 1) else left_text[i][j - 1]
-            put(r, c, ch, DGREY, GREY)
-        for j, c in enumerate(rp):
-            ch = BLANK if j in (0, len(rp) - 1) else right_text[i][j - 1]
-            put(r, c, ch, DGREY, GREY)
-        put(r, 42, DARK, GREY, BLACK)
-        put(r, 43, MEDIUM, DGREY, BLACK)
-        put(r, 44, DARK, GREY, BLACK)
-    # the left page's headline and the right page's picture
-    for j, ch in enumerate("RIVEX"):
-        put(17, 21 + j, ch, BLUE, GREY)
-    for c in range(27, 40):
-        put(17, c, BLANK, DGREY, GREY)
-    for r in range(17, 20):
-        for c in range(56, 66):
-            if r == 17:
-                put(r, c, LOWER if c < 61 else UPPER, LBLUE, GREY) if False else put(r, c, MEDIUM, LBLUE, BLACK)
-            elif r == 18:
-                put(r, c, UPPER if (c % 3) else LOWER, GREEN, BLACK)
+            if j == 0:
+                put(r, c, RIGHT, WHITE, GREY)  # the page's outer edge
+            elif c >= 40:
+                put(r, c, LIGHT if c == 40 else MEDIUM, DGREY, GREY)  # shade of the gutter
+            elif 2 <= j <= 19:
+                put(r, c, left_text[i][j - 2], DGREY, GREY)
             else:
-                put(r, c, DARK, GREEN, BLACK)
-    # The covers under the pages, and the desk.
-    for c in range(18, 70):
-        put(23, c, UPPER, GREY, BROWN)
-    put(23, 43, UPPER, DGREY, BROWN)
+                put(r, c, BLANK, GREY, GREY)
+        for j, c in enumerate(rp):
+            if j == len(rp) - 1:
+                put(r, c, LEFT, WHITE, GREY)
+            elif c <= 46:
+                put(r, c, MEDIUM if c == 45 else LIGHT, DGREY, GREY)
+            elif 48 <= c <= 57:
+                put(r, c, right_text[i][c - 48], DGREY, GREY)
+            else:
+                put(r, c, BLANK, GREY, GREY)
+        put(r, 42, DARK, GREY, BLACK)
+        put(r, 43, FULL, DGREY)
+        put(r, 44, DARK, GREY, BLACK)
+    # the left page's headline
+    for j, ch in enumerate("Rivex"):
+        put(17, 20 + j, ch, BLUE, GREY)
+    put(17, 25, BLANK, GREY, GREY)
+    for j in range(6, 19):
+        put(17, 20 + j, BLANK, GREY, GREY)
+    # the right page's picture: hills under a sky, framed by the page
+    for c in range(59, 67):
+        put(17, c, MEDIUM, LBLUE, BLACK)
+    put(17, 64, SQUARE, YELLOW, BLACK)
+    for c in range(59, 67):
+        put(18, c, LOWER if (c - 59) % 4 < 2 else FULL, GREEN, BLACK)
+        put(19, c, DARK, GREEN, BLACK)
+    for j, ch in enumerate("-_-_-_-_"):
+        put(20, 59 + j, ch, DGREY, GREY)
+    # Under the pages, the stacked page edges and the covers.
+    for c in range(18, 69):
+        put(23, c, UPPER, WHITE if c % 3 else GREY, BROWN)
+    for c in (42, 43, 44):
+        put(23, c, UPPER, DGREY, BROWN)
+    # The desk top, lit in the middle, and its front edge.
     for c in range(9, 78):
-        put(24, c, MEDIUM if 17 <= c <= 70 else DARK, BROWN if 17 <= c <= 70 else BROWN, BLACK)
+        mid = abs(c - 43)
+        put(24, c, MEDIUM if mid < 12 else (LIGHT if mid < 26 else BLANK), YELLOW, BROWN)
     for c in range(9, 78):
-        put(25, c, LIGHT if c % 2 else MEDIUM, BROWN, BLACK)
+        put(25, c, UPPER, BROWN) if c % 2 else put(25, c, LIGHT, BROWN)
     # A floppy disk on the desk, right of the magazine.
-    for r, row in enumerate(["#####", "#[=]#", "#####"]):
+    disk = ["v###v", "#[=]#", "#####"]
+    for r, row in enumerate(disk):
         for i, m in enumerate(row):
             c = 71 + i
             if m == "#":
                 put(21 + r, c, FULL, BLUE)
+            elif m == "v":
+                put(21 + r, c, LOWER, BLUE)
             elif m == "[":
                 put(21 + r, c, RIGHT, BLUE, GREY)
             elif m == "=":
-                put(21 + r, c, FULL, GREY)
+                put(21 + r, c, UPPER, WHITE, GREY)
             elif m == "]":
                 put(21 + r, c, LEFT, BLUE, GREY)
     # A mug left of it, with a wisp of steam.
-    for r in range(21, 24):
+    for r in range(20, 24):
         for c in range(11, 15):
-            put(r, c, FULL if c < 14 else RIGHT, LRED if c == 11 else RED)
+            put(r, c, UPPER if r == 20 else FULL, WHITE if c == 11 else (LRED if c == 12 else RED))
+    put(20, 11, UPPER, GREY)
+    put(21, 15, LEFT, RED)
     put(22, 15, LEFT, RED)
-    put(20, 12, SMALL_DOT, GREY)
-    put(19, 13, DOT, DGREY)
-    put(18, 12, SMALL_DOT, DGREY)
+    put(19, 12, SMALL_DOT, GREY)
+    put(18, 13, DOT, DGREY)
+    put(17, 12, SMALL_DOT, DGREY)
     return cells
 
 

@@ -1,5 +1,7 @@
 // The title art drawn through AnsiOut by the real console driver: the screen, cursor and
 // colour that each piece leaves for the menu drawn over it.
+#include "effects/title_screens.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,7 +9,6 @@
 
 #include "ansi/text_device.h"
 #include "assets/assets.h"
-#include "effects/title_screens.h"
 #include "hosts/headless/headless_host.h"
 
 namespace rivex {
