@@ -2,6 +2,7 @@
 """Checks the issues of a magazine directory the way Rivex reads them.
 
 Usage: tools/check_magazine.py [DIR]    (DIR defaults to examples/ of this repo)
+       tools/check_magazine.py --self-test
 
 For every issue file (ZYRAN.0??) it prints the catalogue description, the title,
 and each article's START and END line numbers and line count, and it flags what
@@ -182,7 +183,8 @@ def matches_issue_pattern(name):
 
 
 def show(text):
-    return text.decode("cp437")
+    """The text as the screen shows it, control bytes written as escapes."""
+    return "".join(f"\\x{c:02x}" if c < 32 else bytes([c]).decode("cp437") for c in text)
 
 
 def line_end_flags(kind, raw, ends):
@@ -276,7 +278,8 @@ def check_issue(directory, name, out):
         entry = show(contents[k - 1]).rstrip() if k <= len(contents) else "(no contents line)"
         out.append(f"  {k:7}  {s:5}  {e:5}  {count:5}  {size:5}  {entry[:40]}")
         if s < 1 or e < 1:
-            flags.append(f"article {k} lacks its {'START' if s < 1 else 'END'} marker")
+            missing = "both markers" if s < 1 and e < 1 else "START" if s < 1 else "END"
+            flags.append(f"article {k} lacks {missing}")
         elif count == 0:
             flags.append(f"article {k} is empty (START {s}, END {e})")
         if k > len(contents):
@@ -315,7 +318,72 @@ def check_issue(directory, name, out):
     return not flags
 
 
+SELF_TEST_MARKERS = [
+    (b"START 12;", [("START", 12)]),
+    (b"START 12 ;", []),
+    (b"start 12;", []),
+    (b"START 0;", []),
+    (b"START  12;", [("START", 12)]),
+    (b"START12;", [("START", 2)]),
+    (b"START 100;", [("START", 100)]),
+    (b"END 100;", []),
+    (b"START 3; END 3;", [("START", 3)]),
+    (b"END 4; START 5;", [("START", 5)]),
+    (b"THE END 3", [("END", 3)]),
+    (b"WEEKEND 3", [("END", 3)]),
+    (b"The end 3", []),
+    (b"#END", []),
+    (b"START $0C;", [("START", 12)]),
+    (b"START 9999999999;", []),
+    (b"ST~07ART 1;", []),
+]
+SELF_TEST_SCAN = [  # text, visible characters, codes
+    (b"~07Up/Dn~08\xc4~07to", 8, 3),
+    (b"x~1", 1, 1),
+    (b"~16x", 4, 0),
+    (b"~-5", 3, 0),
+    (b"~", 1, 0),
+    (b"~~05x", 2, 1),
+    (b"~ 7~+7~$7~$f", 0, 4),
+    (b"~7a", 3, 0),
+]
+
+
+def self_test():
+    failures = []
+    for line, expected in SELF_TEST_MARKERS:
+        got = [(kind, value) for _, kind, value in marker_pass([line])]
+        if got != expected:
+            failures.append(f"markers of {line!r}: {got}, expected {expected}")
+    for text, visible, codes in SELF_TEST_SCAN:
+        got = coded_scan(text)[:2]
+        if got != (visible, codes):
+            failures.append(f"scan of {text!r}: {got}, expected {(visible, codes)}")
+    titles = [
+        (b"%ISSUE 5 % Spring", b"5  Spring"),
+        (b"%ISSUE_ID Spring issue%", b"ID Spring issue"),
+        (b"%issue 5%", None),
+    ]
+    for line, expected in titles:
+        if issue_title([line])[0] != expected:
+            failures.append(f"title of {line!r}: {issue_title([line])[0]!r}")
+    if catalogue_description([b"x", b"ab %issue_ID  Mixed Case %rest"])[0] != b"Mixed Case ":
+        failures.append("description of a lower-case marker line")
+    lines, _, ends = read_text_lines(b"a\r\nb\rc\n\r\nd\x1ae", 255)
+    if lines != [b"a", b"b", b"c\n", b"d"] or ends != ["CRLF", "CR", "CRLF", "ctrl-Z"]:
+        failures.append(f"line reading: {lines} {ends}")
+    for name, number in (("ZYRAN.012", 12), ("ZYRAN.0AB", 0), ("ZYRAN.0", 0)):
+        if issue_number(name) != number:
+            failures.append(f"issue number of {name}: {issue_number(name)}")
+    for failure in failures:
+        print("FAIL", failure)
+    print("self-test:", "passed" if not failures else f"{len(failures)} failures")
+    return 1 if failures else 0
+
+
 def main(argv):
+    if argv[1:] == ["--self-test"]:
+        return self_test()
     here = os.path.dirname(os.path.abspath(__file__))
     directory = argv[1] if len(argv) > 1 else os.path.join(here, "..", "examples")
     names = sorted(n for n in os.listdir(directory) if matches_issue_pattern(n))
