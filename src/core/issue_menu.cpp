@@ -10,7 +10,6 @@ namespace rivex {
 
 namespace {
 
-constexpr char kLineChar = '\xC4';  // a horizontal line in code page 437
 constexpr std::uint8_t kSelectedAttr = 13;
 constexpr std::uint8_t kEntryAttr = 5;
 constexpr int kDescriptionColumn = 14;
@@ -47,21 +46,8 @@ void IssueMenuScreen::DrawScreen() {
   m_.console.ClearWindow();
   titles_.DrawIssueArt();
 
-  const std::string rule_line(kScreenColumns, kLineChar);
-  m_.console.SetForeground(8);
-  m_.console.SetBackground(0);
-  m_.console.WindowGoto(1, kTitleRow);
-  m_.console.Write(rule_line);
-  m_.console.WindowGoto(1, kHelpRow);
-  m_.console.Write(rule_line);
-
-  String255 title("~13");
-  title.Append(ProgramName.view());
-  title.Append("~08");
-  title.Append(kLineChar);
-  title.Append("~13");
-  title.Append(ProgramVersion.view());
-  colour_.WriteCodedCentred(kTitleRow, title);
+  DrawMenuRules(m_, kTitleRow, kHelpRow);
+  colour_.WriteCodedCentred(kTitleRow, MenuTitleLine());
   colour_.WriteCodedCentred(kHelpRow, kHelpLine);
   colour_.WriteCodedCentred(kHeaderRow, kColumnHeader);
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/issue_catalogue.h"
+#include "core/menu_frame.h"
 #include "effects/farewell_show.h"
 #include "effects/palette_fades.h"
 #include "effects/title_screens.h"
@@ -15,10 +16,6 @@
 #include "writers/direct_writer.h"
 
 namespace rivex {
-
-// Shown in the title lines of both menus; the version has a capital letter O.
-inline constexpr BoundedString<12> ProgramName{"Rivex"};
-inline constexpr BoundedString<12> ProgramVersion{"1.O1"};
 
 // The number an issue file's name stands for: its extension read as a number, 0 when the
 // extension is not one (ZYRAN.0AB) or there is none.

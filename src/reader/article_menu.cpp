@@ -4,13 +4,12 @@
 #include <string_view>
 
 #include "core/flush_keyboard.h"
-#include "core/issue_menu.h"
+#include "core/menu_frame.h"
 
 namespace rivex {
 
 namespace {
 
-constexpr char kLineChar = '\xC4';  // a horizontal line in code page 437
 constexpr std::uint8_t kSelectedAttr = 13;
 constexpr std::uint8_t kArticleAttr = 5;
 constexpr int kTitleRow = 1, kHeaderRow = 2, kHelpRow = 13;
@@ -30,21 +29,8 @@ void ArticleMenuScreen::FullDraw(ArticleIndex& index) {
   m_.console.ClearWindow();
   titles_.DrawArticleArt();
 
-  const std::string rule_line(kScreenColumns, kLineChar);
-  m_.console.SetForeground(8);
-  m_.console.SetBackground(0);
-  m_.console.WindowGoto(1, kTitleRow);
-  m_.console.Write(rule_line);
-  m_.console.WindowGoto(1, kHelpRow);
-  m_.console.Write(rule_line);
-
-  String255 title("~13");
-  title.Append(ProgramName.view());
-  title.Append("~08");
-  title.Append(kLineChar);
-  title.Append("~13");
-  title.Append(ProgramVersion.view());
-  colour_.WriteCodedCentred(kTitleRow, title);
+  DrawMenuRules(m_, kTitleRow, kHelpRow);
+  colour_.WriteCodedCentred(kTitleRow, MenuTitleLine());
   colour_.WriteCodedCentred(kHelpRow, kHelpLine);
   colour_.WriteCoded(kColumnHeader, 1, kHeaderRow);
 
