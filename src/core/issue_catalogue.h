@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/bounded_string.h"
@@ -11,8 +12,8 @@
 namespace rivex {
 
 struct IssueEntry {
-  BoundedString<12> FileName;
-  BoundedString<60> Description;
+  BoundedString<12> FileName;     // as the directory search returned it
+  BoundedString<60> Description;  // from the "%ISSUE_ID" line; empty when there is none
 };
 
 struct IssueCatalogue {
@@ -24,7 +25,27 @@ struct IssueCatalogue {
   IssueEntry& Entry(int k) { return entries[k - 1]; }
 };
 
-// Unfinished: the catalogue stays empty until the search is built.
-inline void BuildIssueCatalogue(Machine&, IssueCatalogue&) {}
+// A copy with every letter a to z made capital; every other character, code page 437's
+// accented letters included, stays as it is.
+template <std::size_t Cap>
+BoundedString<Cap> UpperCopy(BoundedString<Cap> s) {
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] >= 'a' && s[i] <= 'z') s[i] = static_cast<char>(s[i] - 32);
+  }
+  return s;
+}
+
+// A copy without its leading blanks; only character 32 counts as a blank.
+template <std::size_t Cap>
+BoundedString<Cap> TrimLeading(BoundedString<Cap> s) {
+  std::size_t blanks = 0;
+  while (blanks < s.size() && s[blanks] == ' ') ++blanks;
+  s.Delete(1, blanks);
+  return s;
+}
+
+// Fills the catalogue from the files matching "ZYRAN.0??", in the order the search gives
+// them. A file beyond the 99th is left out. Draws nothing.
+void BuildIssueCatalogue(Machine& machine, IssueCatalogue& catalogue);
 
 }  // namespace rivex

@@ -36,8 +36,11 @@ class Program {
   TitleScreens titles{machine, ansi};
   Farewell farewell{machine, fades, direct, probe};
   IssueCatalogue catalogue;
-  IssueMenuScreen issue_menu{machine, fades, farewell};
-  IssueReader reader{machine};
+  IssueMenuScreen issue_menu{machine, fades,  retrace,  direct,   colour,
+                             probe,   titles, farewell, catalogue};
+  ArticlePager pager{machine, fades, retrace, direct, colour, probe};
+  ArticleMenuScreen article_menu{machine, fades, retrace, direct, colour, probe, titles, pager};
+  IssueReader reader{machine, probe, article_menu};
 
  private:
   void StartModules();

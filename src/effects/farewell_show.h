@@ -1,5 +1,8 @@
-// The farewell show: the logo picture, then the farewell text screen; ends the program.
+// The farewell show: the logo picture fades in and out, then the farewell text screen with
+// its two credit lines fades in, and the program ends.
 #pragma once
+
+#include <cstdint>
 
 #include "effects/palette_fades.h"
 #include "platform/machine.h"
@@ -8,18 +11,27 @@
 
 namespace rivex {
 
-// Unfinished: only the end of the show, with exit code 0, is here.
 class Farewell {
  public:
   Farewell(Machine& machine, PaletteFades& fades, DirectWriter& direct, DisplayProbe& probe)
       : m_(machine), fades_(fades), direct_(direct), probe_(probe) {}
-  [[noreturn]] void FarewellShow() { m_.dos.Exit(0); }
+
+  // Runs the whole show from the issue menu on screen, then ends the program with 0.
+  [[noreturn]] void FarewellShow();
+
+  // Mode 13h through the BIOS, then the logo's palette in one block load.
+  void SetPictureMode();
+  void ShowPicture();
+  // 64,000 bytes from `source` to the start of the picture memory.
+  void CopyToPictureMemory(const std::uint8_t* source);
+  // The farewell screen over all 2,000 cells of the colour text memory.
+  void RestoreFarewellScreen();
 
  private:
   Machine& m_;
-  [[maybe_unused]] PaletteFades& fades_;
-  [[maybe_unused]] DirectWriter& direct_;
-  [[maybe_unused]] DisplayProbe& probe_;
+  PaletteFades& fades_;
+  DirectWriter& direct_;
+  DisplayProbe& probe_;
 };
 
 }  // namespace rivex

@@ -1,4 +1,5 @@
-// The title art behind the two menus, drawn through AnsiOut.
+// The title art behind the two menus, drawn by writing its built-in lines to AnsiOut,
+// whose device interprets the escape sequences in them.
 #pragma once
 
 #include "ansi/text_device.h"
@@ -6,16 +7,20 @@
 
 namespace rivex {
 
-// Unfinished: the art comes with the built-in assets.
 class TitleScreens {
  public:
   TitleScreens(Machine& machine, AnsiDevice& ansi) : m_(machine), ansi_(ansi) {}
-  void DrawIssueArt() {}
-  void DrawArticleArt() {}
+
+  // Clears the window and draws rows 1 to 5 and 16 to 24; leaves the cursor at column 1
+  // of row 25 and ConsoleAttr 7.
+  void DrawIssueArt();
+  // On a cleared window, draws rows 15 to 25 and scrolls them up to rows 14 to 24; leaves
+  // the cursor at column 1 of row 25 and ConsoleAttr 7.
+  void DrawArticleArt();
 
  private:
   [[maybe_unused]] Machine& m_;
-  [[maybe_unused]] AnsiDevice& ansi_;
+  AnsiDevice& ansi_;
 };
 
 }  // namespace rivex

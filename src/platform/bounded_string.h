@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -19,7 +20,12 @@ class BoundedString {
   static constexpr std::size_t kCapacity = Capacity;
 
   constexpr BoundedString() = default;
-  constexpr BoundedString(std::string_view text) { Assign(text); }  // NOLINT: cut on store
+  // Any text converts, cut at the capacity.
+  template <typename Text>
+  requires std::convertible_to<const Text&, std::string_view>
+  constexpr BoundedString(const Text& text) {  // NOLINT(google-explicit-constructor)
+    Assign(std::string_view(text));
+  }
   template <std::size_t Other>
   constexpr BoundedString(const BoundedString<Other>& other) {  // NOLINT
     Assign(other.view());

@@ -92,6 +92,8 @@ class Vga {
   std::array<std::uint8_t, 768>& dac() { return dac_; }
   const std::array<std::uint8_t, 768>& dac() const { return dac_; }
   std::array<std::uint8_t, 16>& attribute_registers() { return attribute_; }
+  // Sees every port write, as a logic analyser on the bus would; for tests.
+  std::function<void(std::uint16_t port, std::uint8_t value)> on_out;
   const std::array<std::uint8_t, 16>& attribute_registers() const { return attribute_; }
 
   // The status register's value at a moment of the 70 Hz frame clock.
@@ -110,6 +112,7 @@ class Vga {
   bool attribute_flip_ = false;  // false: next 3C0h write is an index
   std::uint8_t attribute_index_ = 0;
   std::optional<std::uint8_t> last_status_;
+  int repeats_ = 0;  // reads in a row that gave last_status_ again
 };
 
 // The video BIOS (interrupt 10h) functions the program uses, and the equipment list

@@ -47,18 +47,20 @@ std::int64_t Vga::NextStatusChange(std::int64_t time_us) {
   return Machine::FrameStartUs(Machine::FrameAt(time_us) + 1);
 }
 
-// A polling loop on the status port never spins: a read that would give the same answer
-// as the one before sleeps until the signal next changes, and answers as of that moment.
+// A polling loop on the status port never spins: once a read has given the same answer
+// three times running, the machine sleeps until the signal next changes and answers as of
+// that moment. (A loop that ends on the answer it last saw still gets it at once.)
 std::uint8_t Vga::ReadStatus() {
   attribute_flip_ = false;  // reading 3DAh resets the attribute controller's flip-flop
   std::int64_t now = m_.NowUs();
   m_.OnTime(now);
   std::uint8_t status = StatusAt(now);
-  if (last_status_ == status) {
+  if (last_status_ == status && ++repeats_ >= 2) {
     now = NextStatusChange(now);
     m_.SleepUntil(now);
     status = StatusAt(now);
   }
+  if (last_status_ != status) repeats_ = 0;
   last_status_ = status;
   return status;
 }
@@ -85,6 +87,7 @@ std::uint8_t Vga::In(std::uint16_t port) {
 }
 
 void Vga::Out(std::uint16_t port, std::uint8_t value) {
+  if (on_out) on_out(port, value);
   switch (port) {
     case kDacReadIndex:
       read_index_ = value;

@@ -4,17 +4,24 @@
 #include <cstdint>
 
 #include "platform/machine.h"
+#include "probe/display_probe.h"
+#include "reader/article_menu.h"
 
 namespace rivex {
 
-// Unfinished: opening an issue comes with the reader.
 class IssueReader {
  public:
-  explicit IssueReader(Machine& machine) : m_(machine) {}
-  void ShowIssue(std::int16_t) {}
+  IssueReader(Machine& machine, DisplayProbe& probe, ArticleMenuScreen& article_menu)
+      : m_(machine), probe_(probe), article_menu_(article_menu) {}
+
+  // Shows issue `number` until the user leaves its article menu; returns with the screen
+  // faded out, cleared and in a fresh text mode 3. Nothing of the visit is kept.
+  void ShowIssue(std::int16_t number);
 
  private:
-  [[maybe_unused]] Machine& m_;
+  Machine& m_;
+  DisplayProbe& probe_;
+  ArticleMenuScreen& article_menu_;
 };
 
 }  // namespace rivex

@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "hosts/headless/headless_host.h"
+#include "platform/machine.h"
+#include "support/temp_dir.h"
+
+namespace rivex {
+namespace {
+
+using testing::TempDir;
+
+// Runs `body` and returns the exit code it ended the program with, or -1.
+template <typename F>
+int ExitCodeOf(F body) {
+  try {
+    body();
+  } catch (const ProgramExit& end) {
+    return end.code;
+  }
+  return -1;
+}
+
+std::vector<std::string> SearchAll(Machine& m, std::string_view pattern, std::uint8_t mask) {
+  std::vector<std::string> names;
+  for (auto r = m.dos.FindFirst(pattern, mask); r.error == 0; r = m.dos.FindNext()) {
+    names.push_back(r.name.str());
+  }
+  return names;
+}
+
+TEST(Wildcard, IssuePatternMatchesAsDosDoes) {
+  struct Case {
+    const char* name;
+    bool matches;
+  };
+  const Case cases[] = {
+      {"ZYRAN.0", true},     {"ZYRAN.07", true},     {"ZYRAN.012", true}, {"ZYRAN.0AB", true},
+      {"zyran.001", true},   {"ZYRAN_C.003", false}, {"ZYRAN", false},    {"ZYRAN.1", false},
+      {"ZYRAN.0123", false}, {"ZYRANX.001", false},  {"ZYRA.001", false}, {"ZYRAN.001.BAK", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Dos::MatchesPattern(c.name, "ZYRAN.0??"), c.matches) << c.name;
+  }
+  EXPECT_TRUE(Dos::MatchesPattern("ANY.TXT", "*.*"));
+  EXPECT_TRUE(Dos::MatchesPattern("ZYRAN_C.003", "ZYRAN*.0??"));
+  EXPECT_FALSE(Dos::MatchesPattern("ABC.TXT", "*.DOC"));
+}
+
+TEST(FileSearch, SkipsDirectoriesAndHiddenFilesAndSortsByUpperCase) {
+  TempDir dir;
+  for (const char* name : {"zyran.003", "ZYRAN.001", "ZYRAN_C.001", "ZYRAN.0AB", ".ZYRAN.009"}) {
+    dir.Write(name, "x");
+  }
+  std::filesystem::create_directory(dir.path() / "ZYRAN.002");
+  HeadlessHost host;
+  Machine m(host);
+  EXPECT_EQ(SearchAll(m, "ZYRAN.0??", 0x20),
+            (std::vector<std::string>{"ZYRAN.001", "ZYRAN.003", "ZYRAN.0AB"}));
+  EXPECT_EQ(SearchAll(m, "ZYRAN.0??", 0x20 | 0x10),
+            (std::vector<std::string>{"ZYRAN.001", "ZYRAN.002", "ZYRAN.003", "ZYRAN.0AB"}));
+}
+
+TEST(FileSearch, NoMatchReportsAnError) {
+  TempDir dir;
+  HeadlessHost host;
+  Machine m(host);
+  EXPECT_NE(m.dos.FindFirst("ZYRAN.0??", 0x20).error, 0);
+}
+
+// Reads every line of a file written with `bytes`, at a capacity of 255.
+std::vector<std::string> Lines(std::string_view bytes) {
+  TempDir dir;
+  dir.Write("F.TXT", bytes);
+  HeadlessHost host;
+  Machine m(host);
+  TextFile f;
+  m.dos.OpenRead(f, "F.TXT");
+  std::vector<std::string> lines;
+  while (!m.dos.AtEnd(f)) lines.push_back(m.dos.ReadLine<255>(f).str());
+  m.dos.Close(f);
+  return lines;
+}
+
+TEST(TextFile, LineEnds) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(Lines("one\r\ntwo\r\n"), (V{"one", "two"}));
+  EXPECT_EQ(Lines("one\rtwo"), (V{"one", "two"}));
+  EXPECT_EQ(Lines("one\ntwo\n"), (V{"one", "two"}));  // copied from a Unix system
+  EXPECT_EQ(Lines("one\r\n\r\nthree"), (V{"one", "", "three"}));
+  EXPECT_EQ(Lines("one\n\rtwo"), (V{"one", "", "two"}));  // LF, then a CR of its own
+  EXPECT_EQ(Lines(""), V{});
+  EXPECT_EQ(Lines("\r\n"), V{""});
+}
+
+TEST(TextFile, CharacterTwentySixEndsTheText) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(Lines("one\r\ntw\x1ao\r\nthree\r\n"), (V{"one", "tw"}));
+  EXPECT_EQ(Lines("one\r\n\x1a"), (V{"one"}));
+}
+
+TEST(TextFile, LongLineIsCutAndItsRestSkipped) {
+  const std::string long_line(300, 'a');
+  const auto lines = Lines(long_line + "\r\nnext\r\n");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], std::string(255, 'a'));
+  EXPECT_EQ(lines[1], "next");
+}
+
+TEST(TextFile, LinesLongerThanTheBufferReadWhole) {
+  // A line that straddles the file buffer's edge, and a capacity smaller than the line.
+  std::string bytes(4090, 'x');
+  bytes += "\r\nabcdefghij\r\n";
+  TempDir dir;
+  dir.Write("F.TXT", bytes);
+  HeadlessHost host;
+  Machine m(host);
+  TextFile f;
+  m.dos.OpenRead(f, "F.TXT");
+  EXPECT_EQ(m.dos.ReadLine<80>(f).size(), 80u);
+  EXPECT_EQ(m.dos.ReadLine<4>(f), "abcd");
+  EXPECT_TRUE(m.dos.AtEnd(f));
+}
+
+TEST(TextFile, OpeningAgainStartsAtTheFirstLine) {
+  TempDir dir;
+  dir.Write("F.TXT", "first\r\nsecond\r\n");
+  HeadlessHost host;
+  Machine m(host);
+  TextFile f;
+  m.dos.OpenRead(f, "F.TXT");
+  m.dos.SkipLine(f);
+  m.dos.OpenRead(f, "F.TXT");
+  EXPECT_EQ(m.dos.ReadLine<255>(f), "first");
+}
+
+TEST(TextFile, FormedNameFindsAFileInAnyCase) {
+  TempDir dir;
+  dir.Write("zyran_c.003", "contents\r\n");
+  HeadlessHost host;
+  Machine m(host);
+  TextFile f;
+  m.dos.OpenRead(f, "ZYRAN_C.003");
+  EXPECT_EQ(m.dos.ReadLine<80>(f), "contents");
+}
+
+TEST(DosErrors, FailedOperationsEndTheProgramWithTheirNumbers) {
+  TempDir dir;
+  dir.Write("LOCKED.TXT", "x");
+  chmod("LOCKED.TXT", 0);
+  std::filesystem::create_directory(dir.path() / "ADIR");
+  HeadlessHost host;
+  Machine m(host);
+  TextFile f;
+  EXPECT_EQ(ExitCodeOf([&] { m.dos.OpenRead(f, "MISSING.TXT"); }), 2);
+  EXPECT_EQ(ExitCodeOf([&] { m.dos.OpenRead(f, "ADIR"); }), 5);
+  if (geteuid() != 0) {  // root reads any file
+    EXPECT_EQ(ExitCodeOf([&] { m.dos.OpenRead(f, "LOCKED.TXT"); }), 5);
+  }
+  EXPECT_EQ(ExitCodeOf([&] { m.dos.ReadLine<80>(f); }), 103);
+  EXPECT_FALSE(f.is_open());
+}
+
+TEST(Heap, BudgetCountsAllocationsAndReleases) {
+  HeadlessHost host;
+  Machine m(host);
+  EXPECT_EQ(m.dos.FreeMemory(), 100000);
+  {
+    HeapBlock a = m.dos.Allocate(60000);
+    EXPECT_EQ(m.dos.FreeMemory(), 40000);
+    HeapBlock moved = std::move(a);
+    EXPECT_EQ(m.dos.FreeMemory(), 40000);
+    EXPECT_EQ(ExitCodeOf([&] { m.dos.Allocate(40001); }), 203);
+    EXPECT_EQ(m.dos.FreeMemoryAtExit(), 40000);
+    HeapBlock b = m.dos.Allocate(40000);
+    EXPECT_EQ(m.dos.FreeMemory(), 0);
+  }
+  EXPECT_EQ(m.dos.FreeMemory(), 100000);
+}
+
+TEST(ExitSteps, RunInOrderWithTheExitCode) {
+  HeadlessHost host;
+  Machine m(host);
+  std::vector<int> seen;
+  m.dos.InstallExitStep([&](int code) { seen.push_back(code); });
+  m.dos.InstallExitStep([&](int code) { seen.push_back(code + 1); });
+  EXPECT_EQ(ExitCodeOf([&] { m.dos.Exit(7); }), 7);
+  m.dos.RunExitSteps(7);
+  EXPECT_EQ(seen, (std::vector<int>{7, 8}));
+}
+
+}  // namespace
+}  // namespace rivex
