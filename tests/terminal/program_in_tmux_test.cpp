@@ -22,16 +22,21 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// What each screen shows, as found on the pane. Each list grows as its screen is built;
-// the walk through the menus runs once the issue menu's texts are here.
+// What each screen shows, as found on the pane, run in examples/; the first issue and its
+// first article are the ones Enter opens.
 struct ScreenTexts {
   const char* screen;
   std::vector<std::string> texts;
 };
-const ScreenTexts kIssueMenu{"the issue menu", {}};
-const ScreenTexts kArticleMenu{"the article menu", {}};
-const ScreenTexts kPager{"the pager", {}};
-const ScreenTexts kFarewell{"the farewell screen", {}};
+const ScreenTexts kIssueMenu{"the issue menu",
+                             {"Rivex─1.O1", "FileName...  Description...", "ZYRAN.001",
+                              "Up/Dn─to─select─an─issue,─Esc─to─Quit"}};
+const ScreenTexts kArticleMenu{
+    "the article menu",
+    {"Rivex─1.O1", "Section...         Description...                         Author...",
+     "Up/Dn─to─select─an─article,─Esc─to─Quit"}};
+const ScreenTexts kPager{"the pager", {"Rivex 1.O1", "Up/Dn scroll  ESC quit"}};
+const ScreenTexts kFarewell{"the farewell screen", {"Rivex v1.O1", "Coded by Quelder"}};
 
 // Every screen is entered with a fade out and a fade in, 64 display frames each.
 constexpr auto kTwoFades = 1900ms;
@@ -71,8 +76,7 @@ class Pane {
     dir_ = MakeTempDir("rivex-tmux");
     std::ofstream(dir_ / "tmux.conf") << "set -g status off\nset -g remain-on-exit on\n"
                                          "set -g escape-time 0\nset -g history-limit 200\n";
-    const fs::path examples = fs::path(RIVEX_SOURCE_DIR) / "examples";
-    const fs::path work = fs::is_directory(examples) ? examples : dir_;
+    const fs::path work = fs::path(RIVEX_SOURCE_DIR) / "examples";
     std::ofstream(dir_ / "run.sh")
         << "before=$(stty -g)\n"
         << "sh -c 'echo $$ > \"$0\"; exec \"$1\"' " << Quoted(dir_ / "pid") << " "
@@ -191,7 +195,6 @@ TEST(ProgramInTmux, RunsOnTheAlternateScreenAndEscLeavesTheFarewellScreenBehind)
 
 TEST(ProgramInTmux, EnterLeadsToTheArticlesAndThePagerAndEscBackToTheEnd) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
-  if (kIssueMenu.texts.empty()) GTEST_SKIP() << "the issue menu's texts are not listed yet";
   Pane pane;
   ASSERT_TRUE(pane.Shows(kIssueMenu));
   pane.Keys("Enter");
