@@ -194,6 +194,45 @@ TEST(TerminalHost, FramesOfferedFasterThanItPresentsAreSkippedAndTheLastIsShown)
 #endif
 }
 
+TEST(TerminalHost, ATerminalThatFallsBehindNeverHoldsTheProgramUpAndStillGetsTheLastFrame) {
+  Child child(80, 25, [](int report) {
+    Screens s;
+    s.machine.bios.SetCursorShape(0x20, 0);
+    TerminalHost host;
+    Recorder keys;
+    // Every frame repaints every cell in new colours, far more than the pty takes unread.
+    for (int i = 0; i < 200; ++i) {
+      for (int k = 0; k < 2000; ++k) {
+        s.Put(k % 80, k / 80, std::string(1, static_cast<char>('a' + (i + k) % 26)),
+              static_cast<std::uint8_t>(1 + (i + k) % 15));
+      }
+      host.Present(s.frame());
+      host.Wait(host.NowUs() + 1000, false, keys);
+    }
+    Report(report, "offered");
+    while (keys.codes.empty()) host.Wait(Host::kForever, true, keys);
+    return 0;
+  });
+  // Nothing is read from the terminal until the child has offered all its frames.
+  EXPECT_EQ(child.Report(), "offered");
+  child.ReadUntilQuiet(300);
+  const std::string shown = child.output;
+  child.Type("k");
+  EXPECT_EQ(child.Wait(), 0);
+  EXPECT_LT(Count(shown, "\x1b[?2026h"), 100u);
+#ifdef RIVEX_WITH_VTERM
+  Screens s;
+  for (int k = 0; k < 2000; ++k) {
+    s.Put(k % 80, k / 80, std::string(1, static_cast<char>('a' + (199 + k) % 26)),
+          static_cast<std::uint8_t>(1 + (199 + k) % 15));
+  }
+  testing::Emulator e(80, 25);
+  e.Feed(shown);
+  std::string why;
+  EXPECT_TRUE(testing::ShowsText(e, s.frame(), 80, 25, &why)) << why;
+#endif
+}
+
 TEST(TerminalHost, KeysArriveAsPcCodesEvenWhenSplitAndALoneEscAfterItsTimeout) {
   Child child(80, 25, [](int report) {
     TerminalHost host;
