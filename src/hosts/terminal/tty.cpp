@@ -75,12 +75,8 @@ Tty::~Tty() {
 }
 
 void Tty::SetOutputBlocking(bool blocking) {
-  if (own_out_fd_) {
-    fcntl(out_fd_, F_SETFL,
-          blocking ? (saved_out_flags_ & ~O_NONBLOCK) : (saved_out_flags_ | O_NONBLOCK));
-  } else {
-    fcntl(out_fd_, F_SETFL, blocking ? saved_out_flags_ : (saved_out_flags_ | O_NONBLOCK));
-  }
+  const int flags = blocking ? (saved_out_flags_ & ~O_NONBLOCK) : (saved_out_flags_ | O_NONBLOCK);
+  fcntl(out_fd_, F_SETFL, flags);
 }
 
 void Tty::Enter() {
