@@ -12,30 +12,10 @@
 #include <string_view>
 #include <vector>
 
+#include "hosts/render/frame_copy.h"
 #include "platform/host.h"
 
 namespace rivex {
-
-// A frame copied out of the machine, so that it outlives the moment it was taken.
-struct FrameCopy {
-  explicit FrameCopy(const Frame& f);
-  Frame view() const;
-  std::uint8_t Char(int column, int row) const { return text[2 * ((row - 1) * 80 + column - 1)]; }
-  std::uint8_t Attr(int column, int row) const {
-    return text[2 * ((row - 1) * 80 + column - 1) + 1];
-  }
-  // Columns `from` to `to` of a row (1-based) as text.
-  std::string Row(int row, int from = 1, int to = 80) const;
-
-  std::uint8_t mode;
-  std::array<std::uint8_t, 4000> text;
-  std::vector<std::uint8_t> pixels;
-  std::array<std::uint8_t, 768> dac;
-  std::array<std::uint8_t, 16> attribute_registers;
-  std::uint8_t cursor_column, cursor_row, cursor_start, cursor_end;
-  bool cursor_visible;
-  std::int64_t time_us;
-};
 
 // Thrown when the program waits for a key and the script has none left.
 struct ScriptEnded : std::runtime_error {

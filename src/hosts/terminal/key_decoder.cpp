@@ -15,8 +15,9 @@ void Extended(KeySink& keys, std::uint8_t scan_code) {
   keys.PushKey(scan_code);
 }
 
-// The key of a CSI sequence's final byte and first parameter; 0 when it is none of ours.
-std::uint8_t CsiKey(char final, int first_param) {
+// The key of a final letter, as SS3 sequences and CSI sequences both send them; 0 when
+// it is none of ours.
+std::uint8_t LetterKey(char final) {
   switch (final) {
     case 'A':
       return scan::kUp;
@@ -30,16 +31,19 @@ std::uint8_t CsiKey(char final, int first_param) {
       return scan::kHome;
     case 'F':
       return scan::kEnd;
-    case 'P':  // F1 to F4 with modifiers: CSI 1 ; m P
+    case 'P':
     case 'Q':
     case 'R':
     case 'S':
       return static_cast<std::uint8_t>(scan::kF1 + (final - 'P'));
-    case '~':
-      break;
     default:
       return 0;
   }
+}
+
+// The key of a CSI sequence's final byte and first parameter; 0 when it is none of ours.
+std::uint8_t CsiKey(char final, int first_param) {
+  if (final != '~') return LetterKey(final);  // arrows, Home, End; F1-F4 as CSI 1 ; m P
   switch (first_param) {
     case 1:  // Home in the VT220 form
     case 7:
@@ -72,31 +76,6 @@ std::uint8_t CsiKey(char final, int first_param) {
   }
 }
 
-// The key of an SS3 sequence's final byte; 0 when it is none of ours.
-std::uint8_t Ss3Key(char final) {
-  switch (final) {
-    case 'A':
-      return scan::kUp;
-    case 'B':
-      return scan::kDown;
-    case 'C':
-      return scan::kRight;
-    case 'D':
-      return scan::kLeft;
-    case 'H':
-      return scan::kHome;
-    case 'F':
-      return scan::kEnd;
-    case 'P':
-    case 'Q':
-    case 'R':
-    case 'S':
-      return static_cast<std::uint8_t>(scan::kF1 + (final - 'P'));
-    default:
-      return 0;
-  }
-}
-
 enum class Parse { kKey, kIncomplete, kNotASequence };
 
 struct Sequence {
@@ -113,7 +92,7 @@ Sequence ParseEscape(std::string_view in) {
     while (j < in.size() && ((in[j] >= '0' && in[j] <= '9') || in[j] == ';')) ++j;
     if (j >= kMaxSequence) return {Parse::kKey, j};
     if (j == in.size()) return {Parse::kIncomplete};
-    return {Parse::kKey, j + 1, Ss3Key(in[j])};
+    return {Parse::kKey, j + 1, LetterKey(in[j])};
   }
   if (in[1] != '[') return {Parse::kNotASequence};
   if (in.size() >= 3 && in[2] == '[') {  // the Linux console's F1 to F5: Esc [ [ A to E

@@ -34,31 +34,6 @@ class NotingSink : public KeySink {
 
 }  // namespace
 
-void TerminalHost::HeldFrame::Hold(const Frame& f) {
-  mode = f.mode;
-  std::copy_n(f.text.begin(), text.size(), text.begin());
-  if (f.mode == 0x13) std::copy_n(f.pixels.begin(), pixels.size(), pixels.begin());
-  std::copy_n(f.dac.begin(), dac.size(), dac.begin());
-  std::copy_n(f.attribute_registers.begin(), attribute_registers.size(),
-              attribute_registers.begin());
-  cursor_column = f.cursor_column;
-  cursor_row = f.cursor_row;
-  cursor_visible = f.cursor_visible;
-}
-
-Frame TerminalHost::HeldFrame::view() const {
-  Frame f;
-  f.mode = mode;
-  f.text = text;
-  f.pixels = pixels;
-  f.dac = dac;
-  f.attribute_registers = attribute_registers;
-  f.cursor_column = cursor_column;
-  f.cursor_row = cursor_row;
-  f.cursor_visible = cursor_visible;
-  return f;
-}
-
 TerminalHost::TerminalHost() : start_(std::chrono::steady_clock::now()) {
   tty_.Enter();
   size_ = tty_.QuerySize();

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "hosts/render/frame_copy.h"
 #include "hosts/terminal/key_decoder.h"
 #include "hosts/terminal/screen_renderer.h"
 #include "hosts/terminal/tty.h"
@@ -45,19 +46,6 @@ class TerminalHost : public Host {
   void Leave();
 
  private:
-  // The frame last offered, kept until it has been shown.
-  struct HeldFrame {
-    std::uint8_t mode = 3;
-    std::array<std::uint8_t, 4000> text{};
-    std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(64000);
-    std::array<std::uint8_t, 768> dac{};
-    std::array<std::uint8_t, 16> attribute_registers{};
-    std::uint8_t cursor_column = 0, cursor_row = 0;
-    bool cursor_visible = false;
-    void Hold(const Frame& frame);
-    Frame view() const;
-  };
-
   void ShowIfDue(std::int64_t now_us);
   void Show(std::int64_t now_us);
   void Resize();
@@ -69,7 +57,7 @@ class TerminalHost : public Host {
   KeyDecoder decoder_;
   ScreenRenderer renderer_;
   Tty::Size size_;
-  HeldFrame frame_;
+  FrameCopy frame_;  // the frame last offered, kept until it has been shown
   bool have_frame_ = false;
   bool frame_pending_ = false;
   std::int64_t last_shown_us_ = -kPresentIntervalUs;

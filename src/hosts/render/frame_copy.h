@@ -1,0 +1,37 @@
+// A frame copied out of the machine, so that it outlives the moment it was taken.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/host.h"
+
+namespace rivex {
+
+struct FrameCopy {
+  FrameCopy() = default;
+  explicit FrameCopy(const Frame& f) { Hold(f); }
+  // Takes the frame's contents in place of what was held.
+  void Hold(const Frame& f);
+  Frame view() const;
+
+  // A cell of the text screen, 1-based.
+  std::uint8_t Char(int column, int row) const { return text[2 * ((row - 1) * 80 + column - 1)]; }
+  std::uint8_t Attr(int column, int row) const {
+    return text[2 * ((row - 1) * 80 + column - 1) + 1];
+  }
+  // Columns `from` to `to` of a row (1-based) as text.
+  std::string Row(int row, int from = 1, int to = 80) const;
+
+  std::uint8_t mode = 3;
+  std::array<std::uint8_t, 4000> text{};
+  std::array<std::uint8_t, 64000> pixels{};
+  std::array<std::uint8_t, 768> dac{};
+  std::array<std::uint8_t, 16> attribute_registers{};
+  std::uint8_t cursor_column = 0, cursor_row = 0, cursor_start = 6, cursor_end = 7;
+  bool cursor_visible = false;
+  std::int64_t time_us = 0;
+};
+
+}  // namespace rivex
