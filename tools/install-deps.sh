@@ -7,8 +7,8 @@ set -euo pipefail
 build=(cmake make g++ libgtest-dev)
 case "${1:-build}" in
   build) wanted=("${build[@]}") ;;
-  test) wanted=("${build[@]}" libvterm-dev tmux) ;;
-  bench) wanted=("${build[@]}" libbenchmark-dev libvterm-dev less python3) ;;
+  test) wanted=("${build[@]}" pkg-config libvterm-dev tmux) ;;
+  bench) wanted=("${build[@]}" pkg-config libbenchmark-dev libvterm-dev less python3) ;;
   *) echo "usage: $0 build|test|bench" >&2; exit 2 ;;
 esac
 
