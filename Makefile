@@ -9,7 +9,7 @@ all: build
 
 build:
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS)
+	@cmake --build $(BUILD) -j $(JOBS) -- --no-print-directory
 
 deps-build:
 	@tools/install-deps.sh build
@@ -30,7 +30,7 @@ test: deps-test
 
 bench: deps-bench
 	@cmake -S . -B $(BUILD) -DRIVEX_BENCH=ON >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS)
+	@cmake --build $(BUILD) -j $(JOBS) -- --no-print-directory
 	@bench/run.sh $(BUILD)
 
 clean:
