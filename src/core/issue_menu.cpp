@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "core/flush_keyboard.h"
+#include "platform/key_codes.h"
 #include "platform/number_text.h"
 
 namespace rivex {
@@ -15,7 +16,7 @@ constexpr std::uint8_t kEntryAttr = 5;
 constexpr int kDescriptionColumn = 14;
 constexpr int kTitleRow = 6, kHeaderRow = 7, kHelpRow = 16;
 
-constexpr std::uint8_t kEsc = 27, kEnter = 13, kExtended = 0, kUp = 72, kDown = 80;
+using namespace keys;
 
 constexpr std::string_view kHelpLine =
     "~07Up/Dn~08\xC4~07to~08\xC4~07select~08\xC4~07an~08\xC4~07issue,~08\xC4~07Esc~08\xC4"

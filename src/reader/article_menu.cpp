@@ -5,6 +5,7 @@
 
 #include "core/flush_keyboard.h"
 #include "core/menu_frame.h"
+#include "platform/key_codes.h"
 
 namespace rivex {
 
@@ -14,7 +15,7 @@ constexpr std::uint8_t kSelectedAttr = 13;
 constexpr std::uint8_t kArticleAttr = 5;
 constexpr int kTitleRow = 1, kHeaderRow = 2, kHelpRow = 13;
 
-constexpr std::uint8_t kEsc = 27, kEnter = 13, kExtended = 0, kUp = 72, kDown = 80;
+using namespace keys;
 
 constexpr std::string_view kHelpLine =
     "~07Up/Dn~08\xC4~07to~08\xC4~07select~08\xC4~07an~08\xC4~07article,~08\xC4~07Esc~08\xC4"

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/flush_keyboard.h"
+#include "platform/key_codes.h"
 
 namespace rivex {
 
@@ -13,7 +14,7 @@ namespace {
 constexpr std::uint8_t kStatusAttr = 0x57;  // light grey on magenta
 constexpr std::uint8_t kTextAttr = 7;
 constexpr int kStatusRow = 25;
-constexpr std::uint8_t kEsc = 27, kExtended = 0, kUp = 72, kDown = 80, kPageUp = 73, kPageDown = 81;
+using namespace keys;
 
 String255 Blanks(std::size_t count) {
   return String255(std::string(count, ' '));

@@ -8,23 +8,11 @@
 #include <string_view>
 
 #include "platform/host.h"
+#include "platform/key_codes.h"
 
 namespace rivex {
 
-// PC scan codes of the extended keys the terminal can send.
-namespace scan {
-inline constexpr std::uint8_t kF1 = 59;  // F1 to F10 are 59 to 68
-inline constexpr std::uint8_t kHome = 71;
-inline constexpr std::uint8_t kUp = 72;
-inline constexpr std::uint8_t kPageUp = 73;
-inline constexpr std::uint8_t kLeft = 75;
-inline constexpr std::uint8_t kRight = 77;
-inline constexpr std::uint8_t kEnd = 79;
-inline constexpr std::uint8_t kDown = 80;
-inline constexpr std::uint8_t kPageDown = 81;
-inline constexpr std::uint8_t kInsert = 82;
-inline constexpr std::uint8_t kDelete = 83;
-}  // namespace scan
+namespace scan = keys;  // the extended keys the terminal can send
 
 class KeyDecoder {
  public:
