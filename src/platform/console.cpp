@@ -78,13 +78,15 @@ void Console::PutAtCursor(std::uint8_t ch) {
   }
   const VideoBios::CursorInfo cursor = m_.bios.GetCursorPosition(0);
   const std::uint32_t cell = m_.bios.TextBase() + 2u * (cursor.dh * kScreenColumns + cursor.dl);
-  if (SnowSafe) {  // store only while the display is drawing
+  if (SnowSafe) {  // store only while the display is drawing, with interrupts off
     while (m_.vga.In(Vga::kInputStatus) & Vga::kStatusDisplayOff) {
     }
+    m_.DisableInterrupts();
     while (m_.vga.In(Vga::kInputStatus) & (Vga::kStatusDisplayOff | Vga::kStatusRetrace)) {
     }
   }
   m_.memory.Poke16(cell, static_cast<std::uint16_t>((ConsoleAttr << 8) | ch));
+  if (SnowSafe) m_.EnableInterrupts();
 }
 
 void Console::NewLine(int column, int row) {

@@ -100,7 +100,10 @@ Dos::SearchResult Dos::FindFirst(std::string_view pattern, std::uint8_t attribut
     if (MatchesPattern(name, pattern)) search_results_.push_back(UpperName(name));
   }
   closedir(dir);
+  // Two names that differ only in case are one name to DOS.
   std::sort(search_results_.begin(), search_results_.end());
+  search_results_.erase(std::unique(search_results_.begin(), search_results_.end()),
+                        search_results_.end());
   return FindNext();
 }
 

@@ -96,6 +96,10 @@ class Vga {
   std::function<void(std::uint16_t port, std::uint8_t value)> on_out;
   const std::array<std::uint8_t, 16>& attribute_registers() const { return attribute_; }
 
+  // The program did something other than read the status port: its next reads are not
+  // the repeats of a polling loop.
+  void NoteActivity() { repeats_ = 0; }
+
   // The status register's value at a moment of the 70 Hz frame clock.
   static std::uint8_t StatusAt(std::int64_t time_us);
   // The first moment after `time_us` at which the status register changes.
@@ -347,8 +351,14 @@ class Machine {
   void OnTime(std::int64_t now_us);
 
   // Interrupt flag, as the snow-safe stores clear and set it.
-  void DisableInterrupts() { interrupts_enabled_ = false; }
-  void EnableInterrupts() { interrupts_enabled_ = true; }
+  void DisableInterrupts() {
+    interrupts_enabled_ = false;
+    vga.NoteActivity();
+  }
+  void EnableInterrupts() {
+    interrupts_enabled_ = true;
+    vga.NoteActivity();
+  }
   bool interrupts_enabled() const { return interrupts_enabled_; }
 
   Memory memory;

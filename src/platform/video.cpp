@@ -48,8 +48,9 @@ std::int64_t Vga::NextStatusChange(std::int64_t time_us) {
 }
 
 // A polling loop on the status port never spins: once a read has given the same answer
-// three times running, the machine sleeps until the signal next changes and answers as of
-// that moment. (A loop that ends on the answer it last saw still gets it at once.)
+// three times running with nothing else done in between, the machine sleeps until the
+// signal next changes and answers as of that moment. A loop that ends on the answer it
+// last saw still gets it at once, and so does a wait that follows other work.
 std::uint8_t Vga::ReadStatus() {
   attribute_flip_ = false;  // reading 3DAh resets the attribute controller's flip-flop
   std::int64_t now = m_.NowUs();
@@ -88,6 +89,7 @@ std::uint8_t Vga::In(std::uint16_t port) {
 
 void Vga::Out(std::uint16_t port, std::uint8_t value) {
   if (on_out) on_out(port, value);
+  NoteActivity();
   switch (port) {
     case kDacReadIndex:
       read_index_ = value;

@@ -198,7 +198,7 @@ const std::vector<Case> kCases = {
     {"LeadingSemicolonIsZero", {"\x1b[44m\x1b[;1m"}, {}, std::nullopt, 0x0F},
     {"CodesTakenModulo256", {"\x1b[41m\x1b[257;286m"}, {}, std::nullopt, 0x48},
     {"CodesWrapAt16Bits", {"\x1b[65537m"}, {}, std::nullopt, 0x0F},
-    {"UnreadableNumberIsZero", {"\x1b[44m\x1b[99999999999m"}, {}, std::nullopt, 0x07},
+    {"UnreadableNumberIsZero", {"\x1b[44m\x1b[4294967297m"}, {}, std::nullopt, 0x07},
 };
 
 class AnsiOutput : public ::testing::TestWithParam<std::tuple<Case, bool>> {};

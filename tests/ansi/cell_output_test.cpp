@@ -175,5 +175,23 @@ TEST(SnowWait, EachStoreWaitsThenEnablesInterrupts) {
   EXPECT_EQ(Vga::StatusAt(d.host.NowUs()) & 0x09, 0);
 }
 
+TEST(SnowWait, StoresWhileTheDisplayDrawsCostNoFrames) {
+  Driver d;
+  d.machine.console.SnowSafe = true;
+  d.host.Wait(Machine::FrameStartUs(0) + 2000, false, d.machine.keyboard);  // past the blank
+  d.Write(std::string(80, 'x'));
+  EXPECT_EQ(d.Text(1, 1, 80), std::string(80, 'x'));
+  EXPECT_EQ(d.host.NowUs(), Machine::FrameStartUs(0) + 2000);
+}
+
+TEST(SnowWait, AStoreDuringTheBlankWaitsForItsEnd) {
+  Driver d;  // the machine starts at the top of a frame, in the vertical blank
+  d.machine.console.SnowSafe = true;
+  d.Write("x");
+  EXPECT_EQ(Machine::FrameAt(d.host.NowUs()), 0);
+  EXPECT_EQ(Vga::StatusAt(d.host.NowUs()) & 0x09, 0);
+  EXPECT_EQ(Vga::StatusAt(d.host.NowUs() - 1) & 0x01, 0x01);
+}
+
 }  // namespace
 }  // namespace rivex::test

@@ -66,6 +66,15 @@ TEST(FileSearch, SkipsDirectoriesAndHiddenFilesAndSortsByUpperCase) {
             (std::vector<std::string>{"ZYRAN.001", "ZYRAN.002", "ZYRAN.003", "ZYRAN.0AB"}));
 }
 
+TEST(FileSearch, NamesThatDifferOnlyInCaseAreFoundOnce) {
+  TempDir dir;
+  dir.Write("zyran.003", "x");
+  dir.Write("ZYRAN.003", "x");
+  HeadlessHost host;
+  Machine m(host);
+  EXPECT_EQ(SearchAll(m, "ZYRAN.0??", 0x20), std::vector<std::string>{"ZYRAN.003"});
+}
+
 TEST(FileSearch, NoMatchReportsAnError) {
   TempDir dir;
   HeadlessHost host;

@@ -88,7 +88,6 @@ TEST_F(WritersTest, WriteCodedShowsCodesAsColour) {
       {"~1a~12", 7, "~1a", "777", 12},
   };
   for (const CodedCase& c : cases) {
-    WritersTest::SetUp();
     m.console.ConsoleAttr = c.start_attr;
     for (int col = 1; col <= 10; ++col) m.memory.Poke16(addr::kColourText + 2 * (col - 1), 0);
     colour.WriteCoded(c.text, 1, 1);
