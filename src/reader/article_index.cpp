@@ -1,5 +1,6 @@
 #include "reader/article_index.h"
 
+#include <limits>
 #include <string>
 
 #include "core/issue_catalogue.h"
@@ -81,6 +82,8 @@ void MarkerPass(Machine& machine, ArticleIndex& index) {
       ApplyStartRule(index);
       ApplyEndRule(index);
     }
+    // A signed 16-bit line number reaches no further; wrapping would mark the wrong lines.
+    if (index.LineNumber == std::numeric_limits<std::int16_t>::max()) return;
     ++index.LineNumber;
   }
 }

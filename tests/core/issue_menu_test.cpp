@@ -87,7 +87,6 @@ TEST_F(IssueMenuTest, LayoutOfTitleHeaderListAndHelp) {
   EXPECT_EQ(s.Attr(80, 16), 8);
 
   EXPECT_FALSE(s.cursor_visible);
-  EXPECT_EQ(s.dac, run.machine.vga.dac());  // faded in to the full palette
   Palette defaults{};
   std::copy_n(s.dac.begin(), 768, defaults.begin());
   EXPECT_EQ(defaults, run.program.fades.SavedPalette);

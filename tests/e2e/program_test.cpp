@@ -63,6 +63,15 @@ TEST_F(ProgramTest, ReadsAnIssueEndToEnd) {
   EXPECT_EQ(ReportedCode(), "no report");
 }
 
+TEST_F(ProgramTest, CtrlBreakAtTheIssueMenuDoesNotEndTheProgram) {
+  WriteIssue("ZYRAN.001", "ZYRAN_C.001");
+  run.host.BreakAt(2'500'000);  // while the menu waits for a key
+  run.host.Press(kEnter);
+  EXPECT_EQ(run.Run(), std::nullopt);  // the keys ran out; the program did not end
+  EXPECT_GT(run.Last().time_us, 2'500'000);
+  EXPECT_EQ(RowTrimmed(run.Last(), 3).substr(0, 7), "Welcome");  // Enter opened the issue
+}
+
 TEST_F(ProgramTest, LowerCaseNamesOpenAsTheirIssue) {
   WriteIssue("zyran.001", "zyran_c.001");
   run.host.Press(kEnter);

@@ -84,9 +84,12 @@ TEST(MarkerRulesTest, StartAndEndLines) {
       {"START 12;", {12, 0}},
       {"END 12;", {0, 12}},
       {"START  12;", {12, 0}},  // two blanks still reach the ";"
-      {"START12;", {2, 0}},     // the character after START is always dropped
-      {"START 12 ;", {0, 0}},   // a blank before the ";"
-      {"start 12;", {0, 0}},    // case-sensitive
+      {"START   12;", {0, 0}},  // three put it one past the reach of START
+      {"END  7;", {0, 7}},      // END reaches one blank less far
+      {"END   7;", {0, 0}},
+      {"START12;", {2, 0}},    // the character after START is always dropped
+      {"START 12 ;", {0, 0}},  // a blank before the ";"
+      {"start 12;", {0, 0}},   // case-sensitive
       {"START 0;", {0, 0}},
       {"START 100;", {100, 0}},
       {"END 100;", {0, 0}},  // the ";" is too far for END
@@ -148,6 +151,18 @@ TEST_F(PassTest, MarkerPassCountsEveryLineEmptyOnesIncluded) {
   EXPECT_EQ(index->StartOf(30), 71);
   EXPECT_EQ(index->EndOf(30), -1);
   EXPECT_EQ(index->LineNumber, 101);
+}
+
+TEST_F(PassTest, MarkersPastTheLastSixteenBitLineNumberAreIgnored) {
+  std::vector<std::string> lines(32766 + 32768 + 3, "x");
+  lines[32766] = "START 1;";              // line 32,767
+  lines[32767] = "END 1;";                // line 32,768: no longer addressable
+  lines[32766 + 32768 + 2] = "START 2;";  // where a wrapped count would say line 2
+  Open(lines);
+  MarkerPass(machine, *index);
+  EXPECT_EQ(index->StartOf(1), 32767);
+  EXPECT_EQ(index->EndOf(1), -1);
+  EXPECT_EQ(index->StartOf(2), -1);
 }
 
 TEST_F(PassTest, EmptyIssueFileMarksNothingAndKeepsTheName) {

@@ -173,6 +173,24 @@ TEST_F(ArticleMenuTest, ShorterLineLeavesTheEndOfTheLongerOneAfterScrolling) {
   EXPECT_EQ(RowTrimmed(run.Last(), 3), "shortg first contents line");
 }
 
+// The issue menu waits for its key from about 1.85 s of the run; Enter at 2 s fades it
+// out, and the article menu fades in from about 2.93 s to 3.85 s.
+TEST_F(ArticleMenuTest, KeysTypedWhileTheMenuFadesInAreDiscarded) {
+  dir.WriteLines("ZYRAN.001", OneArticle(2));
+  dir.WriteLines("ZYRAN_C.001", NumberedContents(2));
+  constexpr std::int64_t kTyped = 3'400'000;
+  run.host.TypeAt(2'000'000, kEnter);
+  run.host.TypeAt(kTyped, kDown);
+  run.host.Press(kEnter);
+  EXPECT_EQ(run.Run(), std::nullopt);
+  const auto& screens = run.host.screens;
+  ASSERT_GE(screens.size(), 3u);
+  ASSERT_GT(screens[1].time_us, kTyped);  // the key came while the menu faded in
+  ASSERT_LT(screens[1].time_us - 64 * 1'000'000 / 70, kTyped);
+  ExpectList(screens[1], 1, 2, 1);
+  EXPECT_EQ(RowTrimmed(run.Last(), 1), "L001");  // Enter opened article 1
+}
+
 TEST_F(ArticleMenuTest, ArticleNumberIsTheContentsLine) {
   OpenIssue({"START 2;", "second article", "END 2;", "START 1;", "first article", "END 1;"},
             {"one", "two"});
