@@ -46,7 +46,8 @@ void WriteByteArray(std::ostream& out, const char* name, const Bytes& data) {
 }
 
 // Lines of the art, each kept exactly; octal escapes keep every byte as it is.
-void WriteArt(std::ostream& out, const char* name, const std::string& path) {
+void WriteArt(std::ostream& out, const char* name, const std::string& path,
+              std::size_t expected_lines) {
   const Bytes data = ReadFile(path);
   std::vector<std::string> lines(1);
   for (const std::uint8_t b : data) {
@@ -58,6 +59,10 @@ void WriteArt(std::ostream& out, const char* name, const std::string& path) {
     }
   }
   if (lines.back().empty()) lines.pop_back();
+  if (lines.size() != expected_lines) {
+    Fail(path,
+         "holds " + std::to_string(lines.size()) + " lines, not " + std::to_string(expected_lines));
+  }
   out << "const std::array<ArtLine, " << lines.size() << "> " << name << " = {{\n";
   for (const std::string& line : lines) {
     if (line.size() > kArtLineCapacity) Fail(path, "a line is longer than 80 characters");
@@ -129,8 +134,8 @@ int main(int argc, char** argv) {
   std::ostringstream out;
   out << "// Made by tools/embed_assets.cpp from the files in assets/; do not edit.\n"
       << "#include \"assets/assets.h\"\n\nnamespace rivex {\n\n";
-  WriteArt(out, "IssueArt", argv[2]);
-  WriteArt(out, "ArticleArt", argv[3]);
+  WriteArt(out, "IssueArt", argv[2], 33);
+  WriteArt(out, "ArticleArt", argv[3], 22);
   WriteByteArray(out, "FarewellScreen", ReadScreen(argv[4]));
   WriteByteArray(out, "LogoPicture", picture);
   WriteByteArray(out, "LogoPalette", palette);

@@ -33,7 +33,7 @@ class Program {
   RetraceWait retrace{machine};
   AnsiDevice ansi{machine};
   PaletteFades fades{machine};
-  TitleScreens titles{machine, ansi};
+  TitleScreens titles{ansi};
   Farewell farewell{machine, fades, direct, probe};
   IssueCatalogue catalogue;
   IssueMenuScreen issue_menu{machine, fades,  retrace,  direct,   colour,

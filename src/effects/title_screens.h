@@ -3,13 +3,12 @@
 #pragma once
 
 #include "ansi/text_device.h"
-#include "platform/machine.h"
 
 namespace rivex {
 
 class TitleScreens {
  public:
-  TitleScreens(Machine& machine, AnsiDevice& ansi) : m_(machine), ansi_(ansi) {}
+  explicit TitleScreens(AnsiDevice& ansi) : ansi_(ansi) {}
 
   // Clears the window and draws rows 1 to 5 and 16 to 24; leaves the cursor at column 1
   // of row 25 and ConsoleAttr 7.
@@ -19,7 +18,6 @@ class TitleScreens {
   void DrawArticleArt();
 
  private:
-  [[maybe_unused]] Machine& m_;
   AnsiDevice& ansi_;
 };
 

@@ -42,7 +42,7 @@ class TitleScreensTest : public ::testing::Test {
   HeadlessHost host;
   Machine m{host};
   AnsiDevice ansi{m};
-  TitleScreens titles{m, ansi};
+  TitleScreens titles{ansi};
 };
 
 TEST_F(TitleScreensTest, IssueArtLeavesTheMenuRowsAndTheBottomRowBlank) {

@@ -75,11 +75,21 @@ TEST_F(ReportTest, ShowsTheReportForExitCodeTwo) {
   EXPECT_EQ(Attr(m, 1, 1), 0x8C);  // light red, blinking, on black
   EXPECT_EQ(Attr(m, 8, 1), 0x8C);
   EXPECT_EQ(Attr(m, 1, 6), 0x07);
-  EXPECT_EQ(Attr(m, 67, 22), 0x07);  // the two trailing blanks are written too
   EXPECT_EQ(Attr(m, 1, 24), 0x07);
   const Frame f = m.CurrentFrame();
   EXPECT_EQ(f.cursor_column, 0);
   EXPECT_EQ(f.cursor_row, 24);
+}
+
+TEST_F(ReportTest, ColoursAreForegroundsOnTheNormalBackground) {
+  m.console.NormalAttr = 0x1E;  // the screen the program found was yellow on blue
+  EndWith(2);
+  EXPECT_EQ(Attr(m, 1, 1), 0x9C);    // light red, blinking, on blue
+  EXPECT_EQ(Attr(m, 1, 6), 0x17);    // light grey on blue
+  EXPECT_EQ(Attr(m, 65, 22), 0x17);  // the row's two trailing blanks are written ...
+  EXPECT_EQ(Attr(m, 66, 22), 0x17);
+  EXPECT_EQ(Attr(m, 67, 22), 0x1E);  // ... and nothing after them
+  EXPECT_EQ(Attr(m, 1, 2), 0x1E);    // rows 2 to 5 are only cleared
 }
 
 TEST_F(ReportTest, NormalEndShowsNothing) {
