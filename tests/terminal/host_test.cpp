@@ -6,6 +6,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -115,6 +116,25 @@ class Child {
     }
     return false;
   }
+  // The terminal's modes as the child's side of the pty has them, and setting them there.
+  termios Modes() const {
+    termios t{};
+    tcgetattr(master_, &t);
+    return t;
+  }
+  void SetModes(const termios& t) { tcsetattr(master_, TCSANOW, &t); }
+  // Reads the report until `word` has come, without waiting for the child to end.
+  bool Hear(std::string_view word) {
+    char buf[256];
+    pollfd fd{report_, POLLIN, 0};
+    while (heard_.find(word) == std::string::npos) {
+      if (poll(&fd, 1, 3000) <= 0) return false;
+      const ssize_t n = read(report_, buf, sizeof buf);
+      if (n <= 0) return false;
+      heard_.append(buf, static_cast<std::size_t>(n));
+    }
+    return true;
+  }
   std::string Report() {
     std::string s;
     char buf[256];
@@ -144,6 +164,7 @@ class Child {
   int master_ = -1;
   int report_ = -1;
   bool reaped_ = false;
+  std::string heard_;
 };
 
 void Report(int fd, const std::string& s) {
@@ -285,6 +306,54 @@ TEST(TerminalHost, ASignalEndsTheRunWithTheTerminalAsItWasFound) {
   }
 }
 
+// Repaints every cell in new colours each frame, far more than the pty takes unread, so
+// that a frame is left half sent.
+void StallTheTerminal(TerminalHost& host, KeySink& keys) {
+  Screens s;
+  s.machine.bios.SetCursorShape(0x20, 0);
+  for (int i = 0; i < 20; ++i) {
+    for (int k = 0; k < 2000; ++k) {
+      s.Put(k % 80, k / 80, std::string(1, static_cast<char>('a' + (i + k) % 26)),
+            static_cast<std::uint8_t>(1 + (i + k) % 15));
+    }
+    host.Present(s.frame());
+    host.Wait(host.NowUs() + 1000, false, keys);
+  }
+}
+
+TEST(TerminalHost, LeavingAStalledTerminalDropsTheFrameInFlightAndEndsTheHalfSentSequence) {
+  Child child(80, 25, [](int report) {
+    TerminalHost host;
+    Recorder keys;
+    StallTheTerminal(host, keys);
+    Report(report, "stalled");
+    try {
+      for (;;) host.Wait(Host::kForever, true, keys);
+    } catch (const TerminalSignalled& ended) {
+      Report(report, "ending");  // nothing more of the frame goes out from here
+      host.Leave();
+      return 128 + ended.signal;
+    }
+  });
+  ASSERT_TRUE(child.Hear("stalled"));
+  child.Signal(SIGTERM);
+  ASSERT_TRUE(child.Hear("ending"));
+  EXPECT_EQ(child.Wait(), 128 + SIGTERM);
+  const std::size_t cancel = child.output.rfind('\x18');
+  ASSERT_NE(cancel, std::string::npos);
+  const std::string sent = child.output.substr(0, cancel);
+  // The frame that was going out never got to its end ...
+  const std::size_t begun = sent.rfind("\x1b[?2026h");
+  ASSERT_NE(begun, std::string::npos);
+  EXPECT_EQ(sent.find("\x1b[?2026l", begun), std::string::npos);
+  // ... and the terminal's modes come straight after the cancel.
+  const std::string after = child.output.substr(cancel + 1);
+  EXPECT_EQ(after.rfind("\x1b[?2026l", 0), 0u);
+  EXPECT_TRUE(after.ends_with(kLeave));
+  EXPECT_NE(after.find("\x1b[?7h"), std::string::npos);
+  EXPECT_NE(after.find("\x1b[?25h"), std::string::npos);
+}
+
 TEST(TerminalHost, ALostTerminalEndsTheRunInsteadOfSpinning) {
   Child child(80, 25, [](int) {
     TerminalHost host;
@@ -359,6 +428,77 @@ TEST(TerminalHost, AStopGivesTheTerminalBackAndContinuingRedraws) {
   ASSERT_TRUE(child.ReadUntil("Rivex 1.O1", mark));
   child.Type("x");
   EXPECT_EQ(child.Wait(), 0);
+}
+
+// A continue that follows no stop of ours finds the alternate screen still in place: a
+// second ?1049h would save the cursor again, and the shell's would be lost.
+TEST(TerminalHost, AContinueWithoutOurStopRedrawsWithoutEnteringAgain) {
+  for (const bool stopped_outside : {false, true}) {
+    Child child(80, 25, [](int) {
+      TerminalHost host;
+      Screens s;
+      s.Menu();
+      host.Present(s.frame());
+      Recorder keys;
+      while (keys.codes.empty()) host.Wait(Host::kForever, true, keys);
+      return 0;
+    });
+    ASSERT_TRUE(child.ReadUntil(kEnter));
+    child.ReadUntilQuiet();
+    const termios raw = child.Modes();
+    const std::size_t mark = child.output.size();
+    if (stopped_outside) {
+      child.Signal(SIGSTOP);
+      ASSERT_TRUE(child.Stopped());
+      termios cooked = raw;
+      cooked.c_lflag |= ICANON | ECHO | ISIG;
+      child.SetModes(cooked);
+    }
+    child.Signal(SIGCONT);
+    ASSERT_TRUE(child.ReadUntil("Rivex 1.O1", mark)) << stopped_outside;
+    EXPECT_NE(child.output.find("\x1b[2J", mark), std::string::npos) << stopped_outside;
+    EXPECT_EQ(child.output.find(kEnter, mark), std::string::npos) << stopped_outside;
+    EXPECT_TRUE(SameModes(child.Modes(), raw)) << stopped_outside;
+    child.Type("x");
+    EXPECT_EQ(child.Wait(), 0) << stopped_outside;
+  }
+}
+
+// A signal that comes while the run is ending changes nothing: the exit status is the
+// program's after a normal end, and the first signal's after an end by a signal.
+TEST(TerminalHost, ASignalDuringTheEndKeepsTheExitStatus) {
+  struct Case {
+    int late_signal;
+    bool ended_by_signal;
+    int status;
+  };
+  for (const Case c : {Case{SIGTERM, false, 7}, Case{SIGQUIT, false, 7}, Case{SIGHUP, false, 7},
+                       Case{SIGQUIT, true, 128 + SIGTERM}}) {
+    Child child(80, 25, [c](int) {
+      const rlimit no_core{0, 0};
+      setrlimit(RLIMIT_CORE, &no_core);
+      TerminalHost host;
+      Screens s;
+      s.Menu();
+      host.Present(s.frame());
+      Recorder keys;
+      if (!c.ended_by_signal) {
+        kill(getpid(), c.late_signal);  // after the last wait, before the end
+        host.Finish(s.frame(), 7);
+        return 7;
+      }
+      kill(getpid(), SIGTERM);
+      try {
+        for (;;) host.Wait(Host::kForever, true, keys);
+      } catch (const TerminalSignalled& ended) {
+        kill(getpid(), c.late_signal);
+        host.Leave();
+        return 128 + ended.signal;
+      }
+    });
+    EXPECT_EQ(child.Wait(), c.status) << c.late_signal << " " << c.ended_by_signal;
+    EXPECT_NE(child.output.find(kLeave), std::string::npos);
+  }
 }
 
 TEST(TerminalHost, TheEndPrintsTheFinalScreenOnTheMainScreenAndTonesRingTheBell) {

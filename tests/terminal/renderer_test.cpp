@@ -177,7 +177,11 @@ TEST(Renderer, APageMoveToShortLinesBlanksTheWindowInOneScrollAndKeepsTheStatusR
   f.s.Pager(1);
   f.Render();
   f.s.Clear();
-  for (int row = 0; row < 24; ++row) f.s.Put(0, row, "~" + std::to_string(row), 0x07);
+  for (int row = 0; row < 24; ++row) {
+    std::string line = "~";
+    line += std::to_string(row);
+    f.s.Put(0, row, line, 0x07);
+  }
   f.s.Put(0, 24, std::string(80, ' '), 0x57);
   f.s.Put(1, 24, "ZYRAN.001", 0x57);
   f.s.Put(54, 24, "Up/Dn scroll  ESC quit", 0x57);

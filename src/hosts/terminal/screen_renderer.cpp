@@ -245,7 +245,9 @@ class Painter {
       const auto consider = [&horizontal](std::string s) {
         if (s.size() < horizontal.size()) horizontal = std::move(s);
       };
-      consider(c == 0 ? std::string("\r") : "\r" + Csi(c, 'C'));
+      std::string from_line_start = "\r";
+      if (c > 0) from_line_start += Csi(c, 'C');
+      consider(std::move(from_line_start));
       const int from = s_.cursor_column;
       if (from >= 0) {
         if (c == from) horizontal.clear();

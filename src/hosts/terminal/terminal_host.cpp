@@ -94,8 +94,12 @@ void TerminalHost::OnSignal(int signal) {
       tty_.Leave();
       kill(getpid(), SIGSTOP);
       return;
-    case SIGCONT:  // back from a stop: the shell has had the terminal
-      tty_.Enter();
+    case SIGCONT:
+      if (tty_.entered()) {
+        tty_.ApplyRawMode();  // stopped from outside: the alternate screen is still ours
+      } else {
+        tty_.Enter();  // back from our own stop: the shell has had the terminal
+      }
       Resize();
       return;
     default:

@@ -27,6 +27,7 @@ constexpr std::string_view kLeaveScreen =
     "\x1b[?7h"
     "\x1b[?25h"
     "\x1b[?1049l";
+constexpr char kCancel = '\x18';  // CAN: a control sequence in progress is abandoned
 
 // How long the end waits for a terminal that takes no more output.
 constexpr auto kDrainLimit = std::chrono::seconds(2);
@@ -70,6 +71,10 @@ Tty::Tty() {
 Tty::~Tty() {
   Leave();
   if (own_out_fd_) close(out_fd_);
+  // Signals that came after the last wait find the run ended and its exit status set;
+  // unblocked, they would end the process by their default action instead.
+  while (NextSignal() != 0) {
+  }
   close(signal_fd_);
   sigprocmask(SIG_SETMASK, &saved_mask_, nullptr);
 }
@@ -79,12 +84,16 @@ void Tty::SetOutputBlocking(bool blocking) {
   fcntl(out_fd_, F_SETFL, flags);
 }
 
-void Tty::Enter() {
+void Tty::ApplyRawMode() {
   termios raw = saved_modes_;
   cfmakeraw(&raw);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+}
+
+void Tty::Enter() {
+  ApplyRawMode();
   SetOutputBlocking(false);
   entered_ = true;
   Write(kEnterScreen);
@@ -93,8 +102,14 @@ void Tty::Enter() {
 void Tty::Leave() {
   if (!entered_) return;
   entered_ = false;
+  // The rest of a frame still queued no longer matters, and the leave sequence must not
+  // wait behind it; a CAN ends whatever sequence the terminal got only part of.
+  const bool cut = HasUnsent();
+  unsent_.clear();
+  sent_ = 0;
+  if (cut) unsent_.assign(1, kCancel);
   Write(kLeaveScreen);
-  Drain();
+  Drain();  // a time limit of its own, for these few bytes
   SetOutputBlocking(true);
   if (!own_out_fd_) fcntl(out_fd_, F_SETFL, saved_out_flags_);
   tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_modes_);

@@ -26,6 +26,9 @@ class Tty {
   // Raw keys, the alternate screen, cursor hidden, no autowrap, the wheel as arrow keys.
   // Again after a stop, whatever the shell did meanwhile.
   void Enter();
+  // Raw keys again, the screen untouched: after a stop that was not ours, when the
+  // alternate screen is still in place but the shell may have set its own modes.
+  void ApplyRawMode();
   // Everything as it was found: the main screen, cursor shown, modes and colours reset.
   void Leave();
   bool entered() const { return entered_; }
@@ -40,7 +43,8 @@ class Tty {
   void Write(std::string_view bytes);
   void Flush();
   bool HasUnsent() const { return sent_ < unsent_.size(); }
-  // Waits until everything is out (or the terminal is gone), for the end.
+  // Waits until everything is out, the terminal is gone or a limit of two seconds has
+  // passed, for the end.
   void Drain();
 
   enum class ReadResult { kNothing, kData, kHangUp };
