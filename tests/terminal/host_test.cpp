@@ -406,16 +406,19 @@ TEST(TerminalHost, AResizeRedrawsCentredAndASmallTerminalGetsTheNotice) {
   EXPECT_EQ(child.Wait(), 0);
 }
 
+// A child that shows the issue menu until a key comes.
+int MenuUntilAKey(int /*report*/) {
+  TerminalHost host;
+  Screens s;
+  s.Menu();
+  host.Present(s.frame());
+  Recorder keys;
+  while (keys.codes.empty()) host.Wait(Host::kForever, true, keys);
+  return 0;
+}
+
 TEST(TerminalHost, AStopGivesTheTerminalBackAndContinuingRedraws) {
-  Child child(80, 25, [](int) {
-    TerminalHost host;
-    Screens s;
-    s.Menu();
-    host.Present(s.frame());
-    Recorder keys;
-    while (keys.codes.empty()) host.Wait(Host::kForever, true, keys);
-    return 0;
-  });
+  Child child(80, 25, MenuUntilAKey);
   ASSERT_TRUE(child.ReadUntil(kEnter));
   child.ReadUntilQuiet();
   std::size_t mark = child.output.size();
@@ -434,15 +437,7 @@ TEST(TerminalHost, AStopGivesTheTerminalBackAndContinuingRedraws) {
 // second ?1049h would save the cursor again, and the shell's would be lost.
 TEST(TerminalHost, AContinueWithoutOurStopRedrawsWithoutEnteringAgain) {
   for (const bool stopped_outside : {false, true}) {
-    Child child(80, 25, [](int) {
-      TerminalHost host;
-      Screens s;
-      s.Menu();
-      host.Present(s.frame());
-      Recorder keys;
-      while (keys.codes.empty()) host.Wait(Host::kForever, true, keys);
-      return 0;
-    });
+    Child child(80, 25, MenuUntilAKey);
     ASSERT_TRUE(child.ReadUntil(kEnter));
     child.ReadUntilQuiet();
     const termios raw = child.Modes();
