@@ -82,14 +82,23 @@ TEST(FileSearch, NoMatchReportsAnError) {
   EXPECT_NE(m.dos.FindFirst("ZYRAN.0??", 0x20).error, 0);
 }
 
+// A file F.TXT holding `bytes`, open for reading on a fresh machine.
+struct OpenFile {
+  explicit OpenFile(std::string_view bytes) {
+    dir.Write("F.TXT", bytes);
+    m.dos.OpenRead(f, "F.TXT");
+  }
+  TempDir dir;
+  HeadlessHost host;
+  Machine m{host};
+  TextFile f;
+};
+
 // Reads every line of a file written with `bytes`, at a capacity of 255.
 std::vector<std::string> Lines(std::string_view bytes) {
-  TempDir dir;
-  dir.Write("F.TXT", bytes);
-  HeadlessHost host;
-  Machine m(host);
-  TextFile f;
-  m.dos.OpenRead(f, "F.TXT");
+  OpenFile file(bytes);
+  Machine& m = file.m;
+  TextFile& f = file.f;
   std::vector<std::string> lines;
   while (!m.dos.AtEnd(f)) lines.push_back(m.dos.ReadLine<255>(f).str());
   m.dos.Close(f);
@@ -125,24 +134,18 @@ TEST(TextFile, LinesLongerThanTheBufferReadWhole) {
   // A line that straddles the file buffer's edge, and a capacity smaller than the line.
   std::string bytes(4090, 'x');
   bytes += "\r\nabcdefghij\r\n";
-  TempDir dir;
-  dir.Write("F.TXT", bytes);
-  HeadlessHost host;
-  Machine m(host);
-  TextFile f;
-  m.dos.OpenRead(f, "F.TXT");
+  OpenFile file(bytes);
+  Machine& m = file.m;
+  TextFile& f = file.f;
   EXPECT_EQ(m.dos.ReadLine<80>(f).size(), 80u);
   EXPECT_EQ(m.dos.ReadLine<4>(f), "abcd");
   EXPECT_TRUE(m.dos.AtEnd(f));
 }
 
 TEST(TextFile, OpeningAgainStartsAtTheFirstLine) {
-  TempDir dir;
-  dir.Write("F.TXT", "first\r\nsecond\r\n");
-  HeadlessHost host;
-  Machine m(host);
-  TextFile f;
-  m.dos.OpenRead(f, "F.TXT");
+  OpenFile file("first\r\nsecond\r\n");
+  Machine& m = file.m;
+  TextFile& f = file.f;
   m.dos.SkipLine(f);
   m.dos.OpenRead(f, "F.TXT");
   EXPECT_EQ(m.dos.ReadLine<255>(f), "first");
