@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <string>
 #include <thread>
 
@@ -30,6 +31,9 @@ using namespace std::chrono_literals;
 
 constexpr std::string_view kEnter = "\x1b[?1049h";
 constexpr std::string_view kLeave = "\x1b[?1049l";
+// Everything the terminal gets on the way out, the last of it the main screen.
+constexpr std::string_view kLeaveAll =
+    "\x1b[?2026l\x1b[r\x1b[0m\x1b[?1007l\x1b[?7h\x1b[?25h\x1b[?1049l";
 
 struct Recorder : KeySink {
   void PushKey(std::uint8_t code) override { codes += static_cast<char>(code); }
@@ -93,6 +97,22 @@ class Child {
     close(master_);
     master_ = -1;
   }
+  // The child's exit status, or -1 when it did not end within a few seconds; without
+  // reading its output, as a terminal that has stopped reading.
+  int WaitWithoutReading(std::chrono::milliseconds limit = 5s) {
+    const auto give_up = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < give_up) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        reaped_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+      }
+      std::this_thread::sleep_for(10ms);
+    }
+    return -1;
+  }
+  // Reads all the child left in the pty, once it has ended.
+  void ReadTheRest() { ReadUntilQuiet(50); }
   // The child's exit status, or -1 when it did not end within a few seconds.
   int Wait() {
     const auto give_up = std::chrono::steady_clock::now() + 5s;
@@ -265,45 +285,17 @@ TEST(TerminalHost, KeysArriveAsPcCodesEvenWhenSplitAndALoneEscAfterItsTimeout) {
   });
   ASSERT_TRUE(child.ReadUntil(kEnter));
   child.Type("\x1b[A");
-  child.Type("\x1b[6");
-  std::this_thread::sleep_for(5ms);
+  // A laggy link: the bytes of one key far apart, though each within the Esc timeout.
+  child.Type("\x1b");
+  std::this_thread::sleep_for(40ms);
+  child.Type("[6");
+  std::this_thread::sleep_for(40ms);
   child.Type("~");
   child.Type("\x1b");
-  std::this_thread::sleep_for(100ms);
+  std::this_thread::sleep_for(250ms);
   child.Type("q\r");
   EXPECT_EQ(child.Report(), std::string("\0H\0Q\x1bq\r", 7));
   EXPECT_EQ(child.Wait(), 0);
-}
-
-TEST(TerminalHost, ASignalEndsTheRunWithTheTerminalAsItWasFound) {
-  for (const int signal : {SIGTERM, SIGHUP, SIGQUIT}) {
-    Child child(80, 25, [](int report) {
-      termios before{}, after{};
-      tcgetattr(0, &before);
-      TerminalHost host;
-      Screens s;
-      s.Menu();
-      host.Present(s.frame());
-      Recorder keys;
-      try {
-        for (;;) host.Wait(Host::kForever, true, keys);
-      } catch (const TerminalSignalled& ended) {
-        host.Leave();
-        tcgetattr(0, &after);
-        Report(report, SameModes(before, after) ? "restored" : "changed");
-        return 128 + ended.signal;
-      }
-    });
-    ASSERT_TRUE(child.ReadUntil(kEnter));
-    const std::size_t entered = child.output.size();
-    child.Signal(signal);
-    EXPECT_EQ(child.Report(), "restored") << signal;
-    EXPECT_EQ(child.Wait(), 128 + signal) << signal;
-    const std::string after = child.output.substr(entered);
-    EXPECT_NE(after.find(kLeave), std::string::npos) << signal;
-    EXPECT_NE(after.find("\x1b[?25h"), std::string::npos) << signal;
-    EXPECT_NE(after.find("\x1b[?7h"), std::string::npos) << signal;
-  }
 }
 
 // Repaints every cell in new colours each frame, far more than the pty takes unread, so
@@ -319,39 +311,6 @@ void StallTheTerminal(TerminalHost& host, KeySink& keys) {
     host.Present(s.frame());
     host.Wait(host.NowUs() + 1000, false, keys);
   }
-}
-
-TEST(TerminalHost, LeavingAStalledTerminalDropsTheFrameInFlightAndEndsTheHalfSentSequence) {
-  Child child(80, 25, [](int report) {
-    TerminalHost host;
-    Recorder keys;
-    StallTheTerminal(host, keys);
-    Report(report, "stalled");
-    try {
-      for (;;) host.Wait(Host::kForever, true, keys);
-    } catch (const TerminalSignalled& ended) {
-      Report(report, "ending");  // nothing more of the frame goes out from here
-      host.Leave();
-      return 128 + ended.signal;
-    }
-  });
-  ASSERT_TRUE(child.Hear("stalled"));
-  child.Signal(SIGTERM);
-  ASSERT_TRUE(child.Hear("ending"));
-  EXPECT_EQ(child.Wait(), 128 + SIGTERM);
-  const std::size_t cancel = child.output.rfind('\x18');
-  ASSERT_NE(cancel, std::string::npos);
-  const std::string sent = child.output.substr(0, cancel);
-  // The frame that was going out never got to its end ...
-  const std::size_t begun = sent.rfind("\x1b[?2026h");
-  ASSERT_NE(begun, std::string::npos);
-  EXPECT_EQ(sent.find("\x1b[?2026l", begun), std::string::npos);
-  // ... and the terminal's modes come straight after the cancel.
-  const std::string after = child.output.substr(cancel + 1);
-  EXPECT_EQ(after.rfind("\x1b[?2026l", 0), 0u);
-  EXPECT_TRUE(after.ends_with(kLeave));
-  EXPECT_NE(after.find("\x1b[?7h"), std::string::npos);
-  EXPECT_NE(after.find("\x1b[?25h"), std::string::npos);
 }
 
 TEST(TerminalHost, ALostTerminalEndsTheRunInsteadOfSpinning) {
@@ -417,22 +376,6 @@ int MenuUntilAKey(int /*report*/) {
   return 0;
 }
 
-TEST(TerminalHost, AStopGivesTheTerminalBackAndContinuingRedraws) {
-  Child child(80, 25, MenuUntilAKey);
-  ASSERT_TRUE(child.ReadUntil(kEnter));
-  child.ReadUntilQuiet();
-  std::size_t mark = child.output.size();
-  child.Signal(SIGTSTP);
-  ASSERT_TRUE(child.ReadUntil(kLeave, mark));
-  EXPECT_TRUE(child.Stopped());
-  mark = child.output.size();
-  child.Signal(SIGCONT);
-  ASSERT_TRUE(child.ReadUntil(kEnter, mark));
-  ASSERT_TRUE(child.ReadUntil("Rivex 1.O1", mark));
-  child.Type("x");
-  EXPECT_EQ(child.Wait(), 0);
-}
-
 // A continue that follows no stop of ours finds the alternate screen still in place: a
 // second ?1049h would save the cursor again, and the shell's would be lost.
 TEST(TerminalHost, AContinueWithoutOurStopRedrawsWithoutEnteringAgain) {
@@ -459,43 +402,6 @@ TEST(TerminalHost, AContinueWithoutOurStopRedrawsWithoutEnteringAgain) {
   }
 }
 
-// A signal that comes while the run is ending changes nothing: the exit status is the
-// program's after a normal end, and the first signal's after an end by a signal.
-TEST(TerminalHost, ASignalDuringTheEndKeepsTheExitStatus) {
-  struct Case {
-    int late_signal;
-    bool ended_by_signal;
-    int status;
-  };
-  for (const Case c : {Case{SIGTERM, false, 7}, Case{SIGQUIT, false, 7}, Case{SIGHUP, false, 7},
-                       Case{SIGQUIT, true, 128 + SIGTERM}}) {
-    Child child(80, 25, [c](int) {
-      const rlimit no_core{0, 0};
-      setrlimit(RLIMIT_CORE, &no_core);
-      TerminalHost host;
-      Screens s;
-      s.Menu();
-      host.Present(s.frame());
-      Recorder keys;
-      if (!c.ended_by_signal) {
-        kill(getpid(), c.late_signal);  // after the last wait, before the end
-        host.Finish(s.frame(), 7);
-        return 7;
-      }
-      kill(getpid(), SIGTERM);
-      try {
-        for (;;) host.Wait(Host::kForever, true, keys);
-      } catch (const TerminalSignalled& ended) {
-        kill(getpid(), c.late_signal);
-        host.Leave();
-        return 128 + ended.signal;
-      }
-    });
-    EXPECT_EQ(child.Wait(), c.status) << c.late_signal << " " << c.ended_by_signal;
-    EXPECT_NE(child.output.find(kLeave), std::string::npos);
-  }
-}
-
 TEST(TerminalHost, TheEndPrintsTheFinalScreenOnTheMainScreenAndTonesRingTheBell) {
   Child child(80, 25, [](int) {
     TerminalHost host;
@@ -516,6 +422,270 @@ TEST(TerminalHost, TheEndPrintsTheFinalScreenOnTheMainScreenAndTonesRingTheBell)
   const std::string after = child.output.substr(left);
   EXPECT_NE(after.find("Goodbye"), std::string::npos);
   EXPECT_EQ(Count(after, "\r\n"), 25u);
+}
+
+// The terminal as a fresh pty has it: lines edited, keys echoed, signal keys on.
+bool Cooked(const termios& t) {
+  return (t.c_lflag & ICANON) && (t.c_lflag & ECHO) && (t.c_lflag & ISIG) && (t.c_oflag & OPOST);
+}
+
+// A child that shows the issue menu and then never waits: it is busy elsewhere, as the
+// program is during a long pass over a file.
+int MenuThenBusy(int report) {
+  TerminalHost host;
+  Screens s;
+  s.Menu();
+  host.Present(s.frame());
+  Recorder keys;
+  host.Wait(host.NowUs() + 50000, false, keys);
+  Report(report, "busy");
+  volatile std::uint64_t n = 0;
+  for (;;) {
+    n = n + 1;
+  }
+}
+
+// Every signal whose default ends the process gives the terminal back first, whether the
+// program waits for a key or is busy: modes, main screen, cursor; the status is 128 + n.
+TEST(TerminalHost, AnEndingSignalRestoresTheTerminalWhereverTheProgramIs) {
+  for (const bool busy : {false, true}) {
+    for (const int signal :
+         {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGRTMIN + 1}) {
+      Child child(80, 25, busy ? MenuThenBusy : MenuUntilAKey);
+      ASSERT_TRUE(child.ReadUntil("Rivex 1.O1"));
+      if (busy) {
+        ASSERT_TRUE(child.Hear("busy"));
+      }
+      const std::size_t entered = child.output.size();
+      ASSERT_FALSE(Cooked(child.Modes()));
+      child.Signal(signal);
+      EXPECT_EQ(child.Wait(), 128 + signal) << signal << " busy " << busy;
+      EXPECT_TRUE(Cooked(child.Modes())) << signal << " busy " << busy;
+      const std::string after = child.output.substr(entered);
+      EXPECT_TRUE(after.ends_with(kLeave)) << signal << " busy " << busy;
+      EXPECT_NE(after.find("\x1b[?25h"), std::string::npos) << signal;
+      EXPECT_NE(after.find("\x1b[?7h"), std::string::npos) << signal;
+    }
+  }
+}
+
+// Calls itself until the stack runs out (the limit only keeps the compiler content).
+int Recurse(int depth) {
+  volatile char frame[1024];
+  frame[0] = static_cast<char>(depth);
+  if (depth == std::numeric_limits<int>::max()) return 0;
+  return Recurse(depth + 1) + frame[0];
+}
+
+// A crash gives the terminal back and then dies of its signal, as it would have.
+TEST(TerminalHost, ACrashRestoresTheTerminalAndDiesOfItsSignal) {
+  struct Case {
+    const char* name;
+    int signal;
+    void (*crash)();
+  };
+  const Case cases[] = {
+      {"abort", SIGABRT, [] { std::abort(); }},
+      {"bad address", SIGSEGV,
+       [] {
+         volatile std::uintptr_t nowhere = 0;
+         *reinterpret_cast<volatile int*>(nowhere) = 1;
+       }},
+      {"stack overflow", SIGSEGV, [] { Recurse(0); }},
+      {"signal sent", SIGBUS, [] { raise(SIGBUS); }},
+  };
+  for (const Case& c : cases) {
+    Child child(80, 25, [&c](int report) {
+      const rlimit no_core{0, 0};
+      setrlimit(RLIMIT_CORE, &no_core);
+      TerminalHost host;
+      Screens s;
+      s.Menu();
+      host.Present(s.frame());
+      Recorder keys;
+      host.Wait(host.NowUs() + 50000, false, keys);
+      Report(report, "shown");
+      c.crash();
+      return 0;
+    });
+    ASSERT_TRUE(child.Hear("shown")) << c.name;
+    EXPECT_EQ(child.Wait(), 1000 + c.signal) << c.name;
+    EXPECT_TRUE(Cooked(child.Modes())) << c.name;
+    EXPECT_TRUE(child.output.ends_with(kLeave)) << c.name;
+  }
+}
+
+TEST(TerminalHost, ABrokenPipeIsIgnored) {
+  Child child(80, 25, [](int report) {
+    TerminalHost host;
+    Recorder keys;
+    kill(getpid(), SIGPIPE);
+    Report(report, "alive");
+    while (keys.codes.empty()) host.Wait(Host::kForever, true, keys);
+    return 0;
+  });
+  ASSERT_TRUE(child.Hear("alive"));
+  child.Type("x");
+  EXPECT_EQ(child.Wait(), 0);
+}
+
+// A terminal that stops reading while a frame is half sent: a signal drops what it has not
+// read, cancels the half-sent sequence and leaves the leave sequence for it, at once.
+TEST(TerminalHost, ASignalOnAStalledTerminalCancelsTheCutFrameAndLeaves) {
+  Child child(80, 25, [](int report) -> int {
+    TerminalHost host;
+    Recorder keys;
+    StallTheTerminal(host, keys);
+    Report(report, "stalled");
+    for (;;) host.Wait(Host::kForever, true, keys);
+  });
+  ASSERT_TRUE(child.Hear("stalled"));
+  child.Signal(SIGTERM);
+  EXPECT_EQ(child.WaitWithoutReading(1s), 128 + SIGTERM);
+  child.ReadTheRest();
+  const std::size_t cancel = child.output.rfind('\x18');
+  ASSERT_NE(cancel, std::string::npos);
+  // The frame that was going out never got to its end ...
+  const std::string sent = child.output.substr(0, cancel);
+  const std::size_t begun = sent.rfind("\x1b[?2026h");
+  ASSERT_NE(begun, std::string::npos);
+  EXPECT_EQ(sent.find("\x1b[?2026l", begun), std::string::npos);
+  // ... and the leave sequence, which ends any update, comes straight after the cancel.
+  const std::string after = child.output.substr(cancel + 1);
+  EXPECT_EQ(after.rfind("\x1b[?2026l", 0), 0u);
+  EXPECT_TRUE(after.ends_with(kLeave));
+  EXPECT_TRUE(Cooked(child.Modes()));
+}
+
+// The end of a run on a terminal that has stopped reading is bounded: within about two
+// seconds the process ends with its own status, a signal meanwhile changes nothing, and
+// the terminal finds the cancel and the leave sequence when it reads again.
+TEST(TerminalHost, TheEndOnAStalledTerminalIsBoundedAndKeepsItsStatus) {
+  for (const bool signalled_meanwhile : {false, true}) {
+    Child child(80, 25, [](int report) {
+      TerminalHost host;
+      Recorder keys;
+      StallTheTerminal(host, keys);
+      // A final screen in many colours, more than the terminal has room for.
+      Screens s;
+      for (int k = 0; k < 2000; ++k) {
+        s.Put(k % 80, k / 80, "#", static_cast<std::uint8_t>(1 + k % 127));
+      }
+      Report(report, "ending");
+      host.Finish(s.frame(), 7);
+      return 7;
+    });
+    ASSERT_TRUE(child.Hear("ending"));
+    if (signalled_meanwhile) {
+      std::this_thread::sleep_for(200ms);
+      child.Signal(SIGTERM);
+    }
+    EXPECT_EQ(child.WaitWithoutReading(4s), 7) << signalled_meanwhile;
+    child.ReadTheRest();
+    EXPECT_TRUE(child.output.ends_with("\x18" + std::string(kLeaveAll))) << signalled_meanwhile;
+    EXPECT_TRUE(Cooked(child.Modes())) << signalled_meanwhile;
+  }
+}
+
+// Ctrl-C and Ctrl-\ are keys, as on the PC; Ctrl-Z asks for a stop. In a process group no
+// shell can continue (as this test's child is), the stop is ignored: the terminal is given
+// back and taken again, and the run goes on.
+TEST(TerminalHost, ControlKeysAreKeysAndAStopNoShellCanContinueIsIgnored) {
+  Child child(80, 25, [](int report) {
+    TerminalHost host;
+    Screens s;
+    s.Menu();
+    host.Present(s.frame());
+    Recorder keys;
+    while (keys.codes.size() < 3) host.Wait(Host::kForever, true, keys);
+    Report(report, keys.codes);
+    return 0;
+  });
+  ASSERT_TRUE(child.ReadUntil("Rivex 1.O1"));
+  child.Type("\x03\x1c");
+  std::size_t mark = child.output.size();
+  child.Type("\x1a");
+  ASSERT_TRUE(child.ReadUntil(kLeave, mark));
+  ASSERT_TRUE(child.ReadUntil("Rivex 1.O1", mark));
+  mark = child.output.size();
+  child.Signal(SIGTSTP);
+  ASSERT_TRUE(child.ReadUntil(kEnter, mark));
+  ASSERT_TRUE(child.ReadUntil("Rivex 1.O1", mark));
+  child.Type("x");
+  EXPECT_EQ(child.Report(), "\x03\x1cx");
+  EXPECT_EQ(child.Wait(), 0);
+}
+
+// Keys typed while the terminal is too small to show the screen would act unseen.
+TEST(TerminalHost, KeysTypedWhileTheSizeNoticeShowsAreDropped) {
+  Child child(50, 20, [](int report) {
+    TerminalHost host;
+    Screens s;
+    s.Menu();
+    host.Present(s.frame());
+    Recorder keys;
+    while (keys.codes.empty()) host.Wait(Host::kForever, true, keys);
+    Report(report, keys.codes);
+    return 0;
+  });
+  ASSERT_TRUE(child.ReadUntil("80x25"));
+  child.Type("\r\x1b[B\x1b");
+  std::this_thread::sleep_for(250ms);  // the lone Esc has become a key by now
+  const std::size_t mark = child.output.size();
+  child.Resize(80, 25);
+  ASSERT_TRUE(child.ReadUntil("Rivex 1.O1", mark));
+  child.Type("k");
+  EXPECT_EQ(child.Report(), "k");
+  EXPECT_EQ(child.Wait(), 0);
+}
+
+// However large the terminal says it is, a frame costs what the 80x25 screen costs.
+TEST(TerminalHost, AnAbsurdTerminalSizeIsSurvived) {
+  Child child(65535, 65535, [](int report) {
+    TerminalHost host;
+    Screens s;
+    s.Menu();
+    host.Present(s.frame());
+    Recorder keys;
+    while (keys.codes.empty()) host.Wait(Host::kForever, true, keys);
+    Report(report, keys.codes);
+    return 0;
+  });
+  ASSERT_TRUE(child.ReadUntil("Rivex 1.O1"));
+  std::size_t mark = child.output.size();
+  child.Resize(80, 25);
+  ASSERT_TRUE(child.ReadUntil("Rivex 1.O1", mark));
+  mark = child.output.size();
+  child.Resize(65535, 1000);
+  ASSERT_TRUE(child.ReadUntil("Rivex 1.O1", mark));
+  child.Type("k");
+  EXPECT_EQ(child.Report(), "k");
+  EXPECT_EQ(child.Wait(), 0);
+}
+
+// Where the terminal's name cannot be opened again, standard output is the shell's too:
+// it never becomes non-blocking, not even for a moment that a SIGKILL could make last.
+TEST(TerminalHost, AnOutputSharedWithTheShellIsNeverMadeNonBlocking) {
+  for (const Tty::Output output : {Tty::Output::kOwnDescriptor, Tty::Output::kShared}) {
+    Child child(80, 25, [output](int report) {
+      TerminalHost host(output);
+      Screens s;
+      s.Menu();
+      host.Present(s.frame());
+      Recorder keys;
+      bool ever_non_blocking = false;
+      while (keys.codes.empty()) {
+        host.Wait(host.NowUs() + 20000, true, keys);
+        ever_non_blocking = ever_non_blocking || (fcntl(STDOUT_FILENO, F_GETFL) & O_NONBLOCK);
+      }
+      Report(report, ever_non_blocking ? "non-blocking" : "blocking");
+      return 0;
+    });
+    ASSERT_TRUE(child.ReadUntil("Rivex 1.O1"));
+    child.Type("x");
+    EXPECT_EQ(child.Report(), "blocking");
+    EXPECT_EQ(child.Wait(), 0);
+  }
 }
 
 }  // namespace

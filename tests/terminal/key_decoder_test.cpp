@@ -113,6 +113,38 @@ TEST(KeyDecoder, LoneEscIsEscOnceTheTimeoutPasses) {
   EXPECT_EQ(decoder.DeadlineUs(), Host::kForever);
 }
 
+// Over a laggy link the bytes of one key can come tens of milliseconds apart: a lone Esc is
+// the Esc key only once about a tenth of a second has passed with nothing after it.
+TEST(KeyDecoder, AnEscWaitsATenthOfASecondForTheRestOfItsSequence) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::int64_t>> bytes_at_us;
+    std::vector<int> codes;
+  };
+  const Case cases[] = {
+      {"arrow, 60 ms apart", {{"\x1b", 0}, {"[", 60000}, {"A", 120000}}, {0, 72}},
+      {"Page Down, 90 ms apart", {{"\x1b", 0}, {"[6", 90000}, {"~", 180000}}, {0, 81}},
+      {"SS3 arrow, 80 ms apart", {{"\x1b", 0}, {"O", 80000}, {"B", 160000}}, {0, 80}},
+      {"Esc, then a key 100 ms on", {{"\x1b", 0}, {"q", 100000}}, {27, 'q'}},
+  };
+  for (const Case& c : cases) {
+    KeyDecoder decoder;
+    Recorder keys;
+    for (const auto& [bytes, at] : c.bytes_at_us) {
+      decoder.Expire(at, keys);
+      decoder.Feed(bytes, at, keys);
+    }
+    EXPECT_EQ(keys.codes, c.codes) << c.name;
+  }
+  KeyDecoder decoder;
+  Recorder keys;
+  decoder.Feed("\x1b", 0, keys);
+  decoder.Expire(99999, keys);
+  EXPECT_TRUE(keys.codes.empty());
+  decoder.Expire(100000, keys);
+  EXPECT_EQ(keys.codes, std::vector<int>{27});
+}
+
 TEST(KeyDecoder, TheRestOfASequenceWithinTheTimeoutCompletesIt) {
   KeyDecoder decoder;
   Recorder keys;

@@ -271,13 +271,56 @@ TEST(Compose, ThePictureKeepsItsProportionsAndIsCentred) {
     int columns, rows, width, height, left, top;
   };
   for (const Case& c : {Case{80, 25, 80, 50, 0, 0}, Case{100, 25, 80, 50, 10, 0},
-                        Case{80, 40, 80, 50, 0, 7}, Case{160, 50, 160, 100, 0, 0}}) {
+                        Case{80, 40, 80, 50, 0, 7}, Case{160, 50, 160, 100, 0, 0},
+                        // never more pixels than the picture has
+                        Case{2000, 1000, 320, 200, 840, 450}, Case{400, 100, 320, 200, 40, 0}}) {
     const PictureFit fit = FitPicture(c.columns, c.rows);
     EXPECT_EQ(fit.width, c.width) << c.columns << "x" << c.rows;
     EXPECT_EQ(fit.height, c.height) << c.columns << "x" << c.rows;
     EXPECT_EQ(fit.left, c.left) << c.columns << "x" << c.rows;
     EXPECT_EQ(fit.top, c.top) << c.columns << "x" << c.rows;
   }
+}
+
+// However large the terminal, only the screen, the picture or the notice is composed;
+// the rest is black and costs nothing.
+TEST(Compose, AnyTerminalSizeComposesOnlyWhatIsDrawn) {
+  struct Case {
+    int columns, rows;
+    std::uint8_t mode;
+    int left, top, width, height;
+  };
+  for (const Case& c : {Case{65535, 65535, 3, 32727, 32755, 80, 25},
+                        Case{65535, 65535, 0x13, 32607, 32717, 320, 100},
+                        Case{2000, 1000, 3, 960, 487, 80, 25}, Case{81, 26, 3, 0, 0, 80, 25}}) {
+    Screens s;
+    if (c.mode == 0x13) s.machine.bios.SetMode(0x13);
+    s.Put(0, 0, "A", 0x1F);
+    const TermScreen t = ComposeScreen(s.frame(), c.columns, c.rows);
+    EXPECT_EQ(t.left, c.left) << c.columns << "x" << c.rows;
+    EXPECT_EQ(t.top, c.top) << c.columns << "x" << c.rows;
+    EXPECT_EQ(t.width, c.width) << c.columns << "x" << c.rows;
+    EXPECT_EQ(t.height, c.height) << c.columns << "x" << c.rows;
+    EXPECT_EQ(t.cells.size(), static_cast<std::size_t>(c.width) * c.height);
+    EXPECT_EQ(t.at(c.columns - 1, c.rows - 1).bg, kBlack);
+  }
+  const TermScreen notice = ComposeScreen(Screens().frame(), 65535, 10);
+  std::string text;
+  for (const TermCell& cell : notice.cells) text += static_cast<char>(cell.glyph);
+  EXPECT_NE(text.find("65535x10"), std::string::npos) << text;
+  EXPECT_LE(notice.cells.size(), 100u);
+}
+
+TEST(Renderer, AHugeTerminalCostsWhatTheScreenCosts) {
+  Screens s;
+  s.Menu();
+  ScreenRenderer huge, fitting;
+  const std::string in_huge = huge.Render(ComposeScreen(s.frame(), 65535, 65535));
+  const std::string in_fitting = fitting.Render(ComposeScreen(s.frame(), 80, 25));
+  // The same cells, only the absolute moves have longer numbers.
+  EXPECT_LT(in_huge.size(), in_fitting.size() + 400);
+  // The box's corner, at column 11 and row 4 of the screen centred in the terminal.
+  EXPECT_NE(in_huge.find("\x1b[32759;32738H"), std::string::npos);
 }
 
 TEST(Compose, ThePictureIsDrawnInHalfBlocksAveragedFromItsPixels) {

@@ -17,7 +17,7 @@ namespace scan = keys;  // the extended keys the terminal can send
 class KeyDecoder {
  public:
   // How long an Esc waits for the rest of a sequence.
-  static constexpr std::int64_t kEscTimeoutUs = 25000;
+  static constexpr std::int64_t kEscTimeoutUs = 100000;
 
   // Decodes bytes that arrived at `now_us`; every complete key goes to `keys`.
   void Feed(std::string_view bytes, std::int64_t now_us, KeySink& keys);

@@ -64,9 +64,9 @@ std::string_view Glyph(std::uint8_t code) {
 std::uint64_t RowKey(const TermScreen& s, int row, bool& uniform) {
   std::uint64_t h = 1469598103934665603ull;
   const auto mix = [&h](std::uint64_t v) { h = (h ^ v) * 1099511628211ull; };
-  const TermCell& first = s.at(0, row);
+  const TermCell& first = s.at(s.left, row);
   uniform = true;
-  for (int c = 0; c < s.columns; ++c) {
+  for (int c = s.left; c < s.left + s.width; ++c) {
     const TermCell& cell = s.at(c, row);
     if (!LooksSame(cell, first)) uniform = false;
     mix(cell.glyph);
@@ -78,8 +78,9 @@ std::uint64_t RowKey(const TermScreen& s, int row, bool& uniform) {
   return h;
 }
 
+// Two rows of screens of the same geometry.
 bool RowsLookSame(const TermScreen& a, int row_a, const TermScreen& b, int row_b) {
-  for (int c = 0; c < a.columns; ++c) {
+  for (int c = a.left; c < a.left + a.width; ++c) {
     if (!LooksSame(a.at(c, row_a), b.at(c, row_b))) return false;
   }
   return true;
@@ -94,11 +95,12 @@ class Painter {
   void ClearAll() {
     out_ += "\x1b[0;48;2;0;0;0m\x1b[2J";
     s_.pen = {std::nullopt, kBlack, false};
-    std::fill(s_.shown.cells.begin(), s_.shown.cells.end(), TermCell{' ', kBlack, kBlack});
+    std::fill(s_.shown.cells.begin(), s_.shown.cells.end(), TermScreen::kOutside);
   }
 
-  // Moves rows top..bottom by `k` rows up (k > 0) or down (k < 0) with a scroll region; the
-  // rows uncovered come in blank and black.
+  // Moves rows top..bottom (of the terminal, inside the drawn area) by `k` rows up (k > 0)
+  // or down (k < 0) with a scroll region; the rows uncovered come in blank and black, and
+  // the black around the area stays black.
   void Scroll(int top, int bottom, int k) {
     SetBackground(kBlack);
     out_ += "\x1b[";
@@ -112,22 +114,23 @@ class Painter {
     s_.cursor_row = 0;
     TermScreen& sh = s_.shown;
     const auto row_begin = [&sh](int r) {
-      return sh.cells.begin() + static_cast<std::ptrdiff_t>(r) * sh.columns;
+      return sh.cells.begin() + static_cast<std::ptrdiff_t>(r - sh.top) * sh.width;
     };
     if (k > 0) {
       std::copy(row_begin(top + k), row_begin(bottom + 1), row_begin(top));
-      std::fill(row_begin(bottom + 1 - k), row_begin(bottom + 1), TermCell{' ', kBlack, kBlack});
+      std::fill(row_begin(bottom + 1 - k), row_begin(bottom + 1), TermScreen::kOutside);
     } else {
       std::copy_backward(row_begin(top), row_begin(bottom + 1 + k), row_begin(bottom + 1));
-      std::fill(row_begin(top), row_begin(top - k), TermCell{' ', kBlack, kBlack});
+      std::fill(row_begin(top), row_begin(top - k), TermScreen::kOutside);
     }
   }
 
   // Writes every cell of `target` that does not look as it should.
   void Diff(const TermScreen& target) {
-    for (int r = 0; r < target.rows; ++r) {
-      int c = 0;
-      while (c < target.columns) {
+    const int right = target.left + target.width;
+    for (int r = target.top; r < target.top + target.height; ++r) {
+      int c = target.left;
+      while (c < right) {
         if (LooksSame(s_.shown.at(c, r), target.at(c, r))) {
           ++c;
           continue;
@@ -161,9 +164,9 @@ class Painter {
   int TryErase(const TermScreen& target, int c, int r) {
     const TermCell& first = target.at(c, r);
     if (first.glyph != ' ') return 0;
+    const int right = target.left + target.width;
     int end = c, changed = 0, last_changed = c;
-    while (end < target.columns && target.at(end, r).glyph == ' ' &&
-           target.at(end, r).bg == first.bg) {
+    while (end < right && target.at(end, r).glyph == ' ' && target.at(end, r).bg == first.bg) {
       if (!LooksSame(s_.shown.at(end, r), target.at(end, r))) {
         ++changed;
         last_changed = end;
@@ -171,10 +174,11 @@ class Painter {
       ++end;
     }
     bool more_after = false;
-    for (int k = end; k < target.columns && !more_after; ++k) {
+    for (int k = end; k < right && !more_after; ++k) {
       more_after = !LooksSame(s_.shown.at(k, r), target.at(k, r));
     }
-    const bool to_edge = end == target.columns;
+    // Erasing to the end of the line reaches past the area, where all is black.
+    const bool to_edge = end == right && (right == target.columns || first.bg == kBlack);
     const int n = last_changed - c + 1;
     const std::string sequence = to_edge ? std::string("\x1b[K") : Csi(n, 'X');
     // Erasing leaves the cursor where it was, so what follows needs a move past the run.
@@ -183,8 +187,8 @@ class Painter {
     MoveTo(c, r);
     SetBackground(first.bg);
     out_ += sequence;
-    const int last = to_edge ? target.columns - 1 : last_changed;
-    for (int k = c; k <= last; ++k) s_.shown.at(k, r) = TermCell{' ', kBlack, first.bg};
+    const int last = to_edge ? right - 1 : last_changed;
+    for (int k = c; k <= last; ++k) s_.shown.cell(k, r) = TermCell{' ', kBlack, first.bg};
     return last - c + 1;
   }
 
@@ -216,7 +220,7 @@ class Painter {
   void Put(const TermCell& cell) {
     SetPen(cell);
     out_ += Glyph(cell.glyph);
-    s_.shown.at(s_.cursor_column, s_.cursor_row) = cell;
+    s_.shown.cell(s_.cursor_column, s_.cursor_row) = cell;
     // Autowrap is off: at the last column the cursor stays, but terminals differ on where
     // exactly, so its column is taken as unknown.
     s_.cursor_column = s_.cursor_column + 1 < s_.shown.columns ? s_.cursor_column + 1 : -1;
@@ -279,17 +283,18 @@ struct Shift {
   int k = 0, matches = 0, top = 0, bottom = 0;
 };
 
-// The row moves that would reuse most of what the terminal already shows.
+// The row moves that would reuse most of what the terminal already shows; rows are
+// counted from the top of the drawn area.
 std::vector<Shift> FindShifts(const TermScreen& shown, const TermScreen& target) {
-  const int rows = target.rows;
+  const int rows = target.height, top = target.top;
   std::vector<std::uint64_t> old_keys(rows), new_keys(rows);
   std::vector<bool> new_uniform(rows), in_place(rows);
   for (int r = 0; r < rows; ++r) {
     bool uniform = false;
-    old_keys[r] = RowKey(shown, r, uniform);
-    new_keys[r] = RowKey(target, r, uniform);
+    old_keys[r] = RowKey(shown, top + r, uniform);
+    new_keys[r] = RowKey(target, top + r, uniform);
     new_uniform[r] = uniform;
-    in_place[r] = new_keys[r] == old_keys[r] && RowsLookSame(target, r, shown, r);
+    in_place[r] = new_keys[r] == old_keys[r] && RowsLookSame(target, top + r, shown, top + r);
   }
   std::vector<Shift> shifts;
   for (int k = -(rows - 1); k <= rows - 1; ++k) {
@@ -299,12 +304,16 @@ std::vector<Shift> FindShifts(const TermScreen& shown, const TermScreen& target)
       // Rows of one colour match anywhere, so they say nothing about a move; a row that is
       // right where it stands needs none.
       if (new_uniform[r] || in_place[r] || new_keys[r] != old_keys[r + k]) continue;
-      if (!RowsLookSame(target, r, shown, r + k)) continue;
+      if (!RowsLookSame(target, top + r, shown, top + r + k)) continue;
       ++s.matches;
       s.top = std::min({s.top, r, r + k});
       s.bottom = std::max({s.bottom, r, r + k});
     }
-    if (s.matches > 0) shifts.push_back(s);
+    if (s.matches > 0) {
+      s.top += top;
+      s.bottom += top;
+      shifts.push_back(s);
+    }
   }
   std::sort(shifts.begin(), shifts.end(),
             [](const Shift& a, const Shift& b) { return a.matches > b.matches; });
@@ -316,7 +325,7 @@ std::vector<Shift> FindShifts(const TermScreen& shown, const TermScreen& target)
 void ChangedRows(const TermScreen& shown, const TermScreen& target, int& first, int& last) {
   first = target.rows;
   last = -1;
-  for (int r = 0; r < target.rows; ++r) {
+  for (int r = target.top; r < target.top + target.height; ++r) {
     if (!RowsLookSame(shown, r, target, r)) {
       first = std::min(first, r);
       last = r;
@@ -328,9 +337,10 @@ void ChangedRows(const TermScreen& shown, const TermScreen& target, int& first, 
 
 std::string ScreenRenderer::Render(const TermScreen& target) {
   std::string out;
-  if (!valid_ || state_.shown.columns != target.columns || state_.shown.rows != target.rows) {
+  if (!valid_ || !state_.shown.SameGeometry(target)) {
     state_ = State{};
-    state_.shown = TermScreen(target.columns, target.rows);
+    state_.shown = TermScreen(target.columns, target.rows, target.left, target.top, target.width,
+                              target.height);
     Painter(state_, out).ClearAll();
     out += kHideCursor;
     state_.cursor_shown = false;

@@ -32,9 +32,26 @@ class NotingSink : public KeySink {
   KeySink& to_;
 };
 
+// Stops the process as the suspend key asks, unless its process group is orphaned (no job
+// control shell is there to continue it): then, as the kernel does for such a group, the
+// stop is ignored. Returns whether a continue is on its way.
+bool StopAsAsked() {
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  // The stop signal's own default action decides; it is held back only for this moment.
+  raise(SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  sigprocmask(SIG_BLOCK, &stop, nullptr);
+  sigset_t pending;
+  sigpending(&pending);
+  return sigismember(&pending, SIGCONT) == 1;
+}
+
 }  // namespace
 
-TerminalHost::TerminalHost() : start_(std::chrono::steady_clock::now()) {
+TerminalHost::TerminalHost(Tty::Output output)
+    : start_(std::chrono::steady_clock::now()), tty_(output) {
   tty_.Enter();
   size_ = tty_.QuerySize();
 }
@@ -92,7 +109,10 @@ void TerminalHost::OnSignal(int signal) {
       return;
     case SIGTSTP:  // stop as asked, with the terminal given back meanwhile
       tty_.Leave();
-      kill(getpid(), SIGSTOP);
+      if (!StopAsAsked()) {  // not stopped after all: nothing will continue us
+        tty_.Enter();
+        Resize();
+      }
       return;
     case SIGCONT:
       if (tty_.entered()) {
@@ -103,7 +123,7 @@ void TerminalHost::OnSignal(int signal) {
       Resize();
       return;
     default:
-      throw TerminalSignalled{signal};
+      return;
   }
 }
 
@@ -126,7 +146,7 @@ void TerminalHost::Poll(std::int64_t timeout_us, KeySink& keys) {
   if (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
     std::string bytes;
     if (tty_.Read(bytes) == Tty::ReadResult::kHangUp) throw TerminalSignalled{SIGHUP};
-    decoder_.Feed(bytes, NowUs(), keys);
+    decoder_.Feed(bytes, NowUs(), KeysFor(keys));
   }
   if (fds[2].revents & (POLLOUT | POLLERR | POLLHUP)) tty_.Flush();
 }
@@ -136,7 +156,7 @@ void TerminalHost::Wait(std::int64_t until_us, bool wake_on_key, KeySink& keys) 
   bool polled = false;  // even a zero-length wait collects what is waiting
   for (;;) {
     const std::int64_t now = NowUs();
-    decoder_.Expire(now, noting);
+    decoder_.Expire(now, KeysFor(noting));
     ShowIfDue(now);
     if (wake_on_key && noting.got_key) return;
     if (polled && now >= until_us) return;
@@ -154,11 +174,15 @@ void TerminalHost::Tone(int hz) {
   tone_on_ = hz > 0;
 }
 
+// Keys typed while the terminal is too small to show the screen would act unseen.
+KeySink& TerminalHost::KeysFor(KeySink& keys) {
+  return PlaceTextScreen(size_.columns, size_.rows).fits ? keys : dropped_keys_;
+}
+
 void TerminalHost::Finish(const Frame& frame, int /*status*/) {
-  Leave();
-  if (frame.mode == 0x13) return;  // only a text screen can stay behind
-  tty_.Write(FinalScreenBytes(frame));
-  tty_.Drain();
+  tty_.BeginEnd();
+  // Only a text screen can stay behind.
+  tty_.Leave(frame.mode == 0x13 ? std::string() : FinalScreenBytes(frame));
 }
 
 }  // namespace rivex

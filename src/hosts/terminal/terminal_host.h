@@ -21,8 +21,9 @@
 
 namespace rivex {
 
-// Thrown out of the program when a signal or a lost terminal ends it; main gives the
-// terminal back and exits with 128 + the signal's number.
+// Thrown out of the program when the terminal is lost (its input ends or fails); main
+// gives the terminal back and exits with 128 + SIGHUP. Signals that end the process are
+// answered by the tty at once, wherever the program is.
 struct TerminalSignalled {
   int signal;
 };
@@ -32,7 +33,7 @@ class TerminalHost : public Host {
   // The shortest time between two presents: at most 70 a second.
   static constexpr std::int64_t kPresentIntervalUs = (1000000 + 69) / 70;
 
-  TerminalHost();
+  explicit TerminalHost(Tty::Output output = Tty::Output::kOwnDescriptor);
   ~TerminalHost() override;
 
   std::int64_t NowUs() override;
@@ -51,6 +52,14 @@ class TerminalHost : public Host {
   void Resize();
   void OnSignal(int signal);
   void Poll(std::int64_t timeout_us, KeySink& keys);
+  KeySink& KeysFor(KeySink& keys);
+
+  // Takes keys and throws them away.
+  class DroppingSink : public KeySink {
+   public:
+    void PushKey(std::uint8_t) override {}
+    void PressBreak() override {}
+  };
 
   std::chrono::steady_clock::time_point start_;
   Tty tty_;
@@ -62,6 +71,7 @@ class TerminalHost : public Host {
   bool frame_pending_ = false;
   std::int64_t last_shown_us_ = -kPresentIntervalUs;
   bool tone_on_ = false;
+  DroppingSink dropped_keys_;
 };
 
 }  // namespace rivex

@@ -12,13 +12,14 @@ namespace {
 
 constexpr Rgb kNoticeGrey{170, 170, 170};
 
-void ComposeText(const Frame& frame, const Placement& at, TermScreen& screen) {
+TermScreen ComposeText(const Frame& frame, const Placement& at, int columns, int rows) {
+  TermScreen screen(columns, rows, at.left, at.top, kScreenColumns, kScreenRows);
   for (int row = 0; row < kScreenRows; ++row) {
     for (int column = 0; column < kScreenColumns; ++column) {
       const TextCellLook look = LookOfTextCell(frame, column, row);
       // Code 0 and the space are the same blank; keeping one form lets them compare equal.
-      screen.at(at.left + column, at.top + row) = {look.code == 0 ? std::uint8_t{' '} : look.code,
-                                                   look.fg, look.bg, look.blink};
+      screen.cell(at.left + column, at.top + row) = {
+          look.code == 0 ? std::uint8_t{' '} : look.code, look.fg, look.bg, look.blink};
     }
   }
   if (frame.cursor_visible && frame.cursor_column < kScreenColumns &&
@@ -27,10 +28,12 @@ void ComposeText(const Frame& frame, const Placement& at, TermScreen& screen) {
     screen.cursor_column = at.left + frame.cursor_column;
     screen.cursor_row = at.top + frame.cursor_row;
   }
+  return screen;
 }
 
-void ComposePicture(const Frame& frame, TermScreen& screen) {
-  const PictureFit fit = FitPicture(screen.columns, screen.rows);
+TermScreen ComposePicture(const Frame& frame, int columns, int rows) {
+  const PictureFit fit = FitPicture(columns, rows);
+  TermScreen screen(columns, rows, fit.left, fit.top, fit.width, (fit.height + 1) / 2);
   const std::vector<Rgb> pixels = ScalePicture(frame, fit.width, fit.height);
   for (int y = 0; y < fit.height; y += 2) {
     for (int x = 0; x < fit.width; ++x) {
@@ -38,50 +41,65 @@ void ComposePicture(const Frame& frame, TermScreen& screen) {
       const Rgb bottom =
           y + 1 < fit.height ? pixels[static_cast<std::size_t>(y + 1) * fit.width + x] : kBlack;
       // Two pixels of one colour are a blank of that colour: fewer bytes, same look.
-      screen.at(fit.left + x, fit.top + y / 2) =
+      screen.cell(fit.left + x, fit.top + y / 2) =
           top == bottom ? TermCell{' ', kBlack, top} : TermCell{kUpperHalfBlock, top, bottom};
     }
   }
+  return screen;
 }
 
 // The notice, its words wrapped to the terminal's width, in the middle of it.
-void ComposeNotice(TermScreen& screen) {
+TermScreen ComposeNotice(int columns, int rows) {
   std::vector<std::string> lines(1);
-  std::istringstream words(SizeNotice(screen.columns, screen.rows));
+  std::istringstream words(SizeNotice(columns, rows));
   for (std::string word; words >> word;) {
     std::string& line = lines.back();
     if (line.empty()) {
       line = word;
-    } else if (static_cast<int>(line.size() + 1 + word.size()) <= screen.columns) {
+    } else if (static_cast<int>(line.size() + 1 + word.size()) <= columns) {
       line += " " + word;
     } else {
       lines.push_back(word);
     }
   }
-  const int shown = std::min(static_cast<int>(lines.size()), screen.rows);
-  const int top = (screen.rows - shown) / 2;
+  const int shown = std::min(static_cast<int>(lines.size()), rows);
+  int width = 0;
   for (int i = 0; i < shown; ++i) {
-    std::string& text = lines[i];
-    if (static_cast<int>(text.size()) > screen.columns) text.resize(screen.columns);
-    const int left = (screen.columns - static_cast<int>(text.size())) / 2;
+    if (static_cast<int>(lines[i].size()) > columns) lines[i].resize(columns);
+    width = std::max(width, static_cast<int>(lines[i].size()));
+  }
+  TermScreen screen(columns, rows, (columns - width) / 2, (rows - shown) / 2, width, shown);
+  for (int i = 0; i < shown; ++i) {
+    const std::string& text = lines[i];
+    const int left = (columns - static_cast<int>(text.size())) / 2;
     for (std::size_t k = 0; k < text.size(); ++k) {
-      screen.at(left + static_cast<int>(k), top + i) = {static_cast<std::uint8_t>(text[k]),
-                                                        kNoticeGrey, kBlack};
+      screen.cell(left + static_cast<int>(k), screen.top + i) = {
+          static_cast<std::uint8_t>(text[k]), kNoticeGrey, kBlack};
     }
   }
+  return screen;
 }
 
 }  // namespace
 
-TermScreen::TermScreen(int c, int r)
-    : columns(c), rows(r), cells(static_cast<std::size_t>(c) * r, TermCell{' ', kBlack, kBlack}) {}
+TermScreen::TermScreen(int c, int r, int l, int t, int w, int h)
+    : columns(c),
+      rows(r),
+      left(l),
+      top(t),
+      width(w),
+      height(h),
+      cells(static_cast<std::size_t>(w) * h, kOutside) {}
 
 Placement PlaceTextScreen(int columns, int rows) {
   if (columns < kScreenColumns || rows < kScreenRows) return {};
   return {true, (columns - kScreenColumns) / 2, (rows - kScreenRows) / 2};
 }
 
-PictureFit FitPicture(int columns, int rows) {
+PictureFit FitPicture(int terminal_columns, int terminal_rows) {
+  // The picture has 320 by 200 pixels: a larger picture would only repeat them.
+  const int columns = std::min(terminal_columns, 320);
+  const int rows = std::min(terminal_rows, 100);
   PictureFit fit;
   // Width-limited when columns : 2 rows is narrower than 320 : 200.
   if (columns * 200 <= 2 * rows * 320) {
@@ -93,8 +111,8 @@ PictureFit FitPicture(int columns, int rows) {
   }
   fit.height = std::min(fit.height, 2 * rows);
   fit.width = std::min(fit.width, columns);
-  fit.left = (columns - fit.width) / 2;
-  fit.top = (rows - (fit.height + 1) / 2) / 2;
+  fit.left = (terminal_columns - fit.width) / 2;
+  fit.top = (terminal_rows - (fit.height + 1) / 2) / 2;
   return fit;
 }
 
@@ -104,16 +122,10 @@ std::string SizeNotice(int columns, int rows) {
 }
 
 TermScreen ComposeScreen(const Frame& frame, int columns, int rows) {
-  TermScreen screen(columns, rows);
   const Placement at = PlaceTextScreen(columns, rows);
-  if (!at.fits) {
-    ComposeNotice(screen);
-  } else if (frame.mode == 0x13) {
-    ComposePicture(frame, screen);
-  } else {
-    ComposeText(frame, at, screen);
-  }
-  return screen;
+  if (!at.fits) return ComposeNotice(columns, rows);
+  if (frame.mode == 0x13) return ComposePicture(frame, columns, rows);
+  return ComposeText(frame, at, columns, rows);
 }
 
 }  // namespace rivex

@@ -4,8 +4,11 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/signalfd.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <stdexcept>
@@ -28,17 +31,140 @@ constexpr std::string_view kLeaveScreen =
     "\x1b[?25h"
     "\x1b[?1049l";
 constexpr char kCancel = '\x18';  // CAN: a control sequence in progress is abandoned
+// What the terminal gets when what it had not read yet is dropped.
+constexpr std::string_view kCancelAndLeave =
+    "\x18\x1b[?2026l\x1b[r\x1b[0m\x1b[?1007l\x1b[?7h\x1b[?25h\x1b[?1049l";
+static_assert(kCancelAndLeave.substr(1) == kLeaveScreen);
 
 // How long the end waits for a terminal that takes no more output.
-constexpr auto kDrainLimit = std::chrono::seconds(2);
+constexpr int kDrainLimitMs = 2000;
+// On a shared, blocking descriptor one write never offers more than this, so that a
+// terminal that has said it has room is not asked for much more.
+constexpr std::size_t kSharedWriteChunk = 256;
 
-sigset_t TerminalSignals() {
+// Signals that change only what the screen should look like; read from a descriptor.
+sigset_t ScreenSignals() {
   sigset_t set;
   sigemptyset(&set);
-  for (const int s : {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGWINCH, SIGCONT, SIGTSTP}) {
-    sigaddset(&set, s);
-  }
+  for (const int s : {SIGWINCH, SIGCONT, SIGTSTP}) sigaddset(&set, s);
   return set;
+}
+
+// Signals whose default ends the process without a fault of ours (the real-time signals
+// too): the terminal is given back and the process ends with 128 + n.
+constexpr std::array kEndingSignals = {SIGTERM,   SIGINT,  SIGHUP,  SIGQUIT,  SIGUSR1,
+                                       SIGUSR2,   SIGALRM, SIGPOLL, SIGPROF,  SIGVTALRM,
+                                       SIGSTKFLT, SIGPWR,  SIGXCPU, SIGXFSZ};
+// Faults: the terminal is given back and the process dies of its signal.
+constexpr std::array kCrashSignals = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGSYS};
+
+bool IsEndingSignal(int signal) {
+  for (const int s : kEndingSignals) {
+    if (s == signal) return true;
+  }
+  return signal >= SIGRTMIN && signal <= SIGRTMAX;
+}
+bool IsCrashSignal(int signal) {
+  for (const int s : kCrashSignals) {
+    if (s == signal) return true;
+  }
+  return false;
+}
+
+// What a signal handler needs to give the terminal back. A handler can reach nothing but
+// process-wide state, so this one record is it; it holds only plain values, set before the
+// handlers can run.
+struct Restore {
+  volatile sig_atomic_t raw = 0;     // the terminal is in our modes and may show our screen
+  volatile sig_atomic_t ending = 0;  // the run is ending with its own status
+  int out_fd = -1;
+  termios modes{};
+};
+Restore g_restore;
+
+std::int64_t MonotonicMs() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<std::int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// Gives the terminal back from a signal handler: only calls that are safe there. What the
+// terminal has not read yet is dropped, so the leave sequence fits at once even when it
+// has stopped reading.
+void RestoreFromHandler() {
+  if (!g_restore.raw) return;
+  const int fd = g_restore.out_fd;
+  tcflush(fd, TCOFLUSH);
+  const char* p = kCancelAndLeave.data();
+  std::size_t left = kCancelAndLeave.size();
+  const std::int64_t give_up = MonotonicMs() + kDrainLimitMs;
+  while (left > 0) {
+    const ssize_t n = write(fd, p, left);
+    if (n > 0) {
+      p += n;
+      left -= static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN) break;
+    const std::int64_t wait = give_up - MonotonicMs();
+    if (wait <= 0) break;
+    pollfd out{fd, POLLOUT, 0};
+    poll(&out, 1, static_cast<int>(wait));
+  }
+  tcsetattr(STDIN_FILENO, TCSANOW, &g_restore.modes);
+  g_restore.raw = 0;
+}
+
+void OnEndingSignal(int signal) {
+  if (g_restore.ending) return;
+  RestoreFromHandler();
+  _exit(128 + signal);
+}
+
+void OnCrashSignal(int signal) {
+  RestoreFromHandler();
+  // The handler was reset on entry and the signal is not held back: raised again, it ends
+  // the process as it would have without us.
+  raise(signal);
+}
+
+// The dispositions found, by signal number, given back when the terminal is.
+struct sigaction g_saved_actions[NSIG];
+stack_t g_saved_stack;
+// A stack of its own for the crash handler, so that a stack overflow is answered too.
+alignas(16) char g_crash_stack[64 * 1024];
+
+void InstallHandlers() {
+  stack_t stack{};
+  stack.ss_sp = g_crash_stack;
+  stack.ss_size = sizeof g_crash_stack;
+  sigaltstack(&stack, &g_saved_stack);
+  struct sigaction ending {};
+  ending.sa_handler = OnEndingSignal;
+  sigfillset(&ending.sa_mask);
+  struct sigaction crash {};
+  crash.sa_handler = OnCrashSignal;
+  crash.sa_flags = SA_RESETHAND | SA_NODEFER | SA_ONSTACK;
+  sigfillset(&crash.sa_mask);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  for (int s = 1; s < NSIG; ++s) {
+    const struct sigaction* action = s == SIGPIPE        ? &ignore
+                                     : IsEndingSignal(s) ? &ending
+                                     : IsCrashSignal(s)  ? &crash
+                                                         : nullptr;
+    if (action != nullptr) sigaction(s, action, &g_saved_actions[s]);
+  }
+}
+
+void RestoreHandlers() {
+  for (int s = 1; s < NSIG; ++s) {
+    if (s == SIGPIPE || IsEndingSignal(s) || IsCrashSignal(s)) {
+      sigaction(s, &g_saved_actions[s], nullptr);
+    }
+  }
+  sigaltstack(&g_saved_stack, nullptr);
 }
 
 }  // namespace
@@ -47,11 +173,11 @@ bool Tty::StandardStreamsAreTerminals() {
   return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1;
 }
 
-Tty::Tty() {
+Tty::Tty(Output output) {
   if (tcgetattr(STDIN_FILENO, &saved_modes_) != 0) {
     throw std::runtime_error("cannot read the terminal's modes");
   }
-  const sigset_t signals = TerminalSignals();
+  const sigset_t signals = ScreenSignals();
   sigprocmask(SIG_BLOCK, &signals, &saved_mask_);
   signal_fd_ = signalfd(-1, &signals, SFD_NONBLOCK | SFD_CLOEXEC);
   if (signal_fd_ < 0) {
@@ -60,19 +186,26 @@ Tty::Tty() {
   }
   // A descriptor of our own for output, so that making it non-blocking does not reach the
   // shell, which shares standard output's.
-  if (const char* name = ttyname(STDOUT_FILENO)) {
+  const char* name = output == Output::kOwnDescriptor ? ttyname(STDOUT_FILENO) : nullptr;
+  if (name != nullptr) {
     out_fd_ = open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     own_out_fd_ = out_fd_ >= 0;
   }
   if (!own_out_fd_) out_fd_ = STDOUT_FILENO;
   saved_out_flags_ = fcntl(out_fd_, F_GETFL);
+  g_restore.raw = 0;
+  g_restore.ending = 0;
+  g_restore.out_fd = out_fd_;
+  g_restore.modes = saved_modes_;
+  InstallHandlers();
 }
 
 Tty::~Tty() {
   Leave();
+  RestoreHandlers();
   if (own_out_fd_) close(out_fd_);
   // Signals that came after the last wait find the run ended and its exit status set;
-  // unblocked, they would end the process by their default action instead.
+  // unblocked, they would act on the process by their default action instead.
   while (NextSignal() != 0) {
   }
   close(signal_fd_);
@@ -80,6 +213,7 @@ Tty::~Tty() {
 }
 
 void Tty::SetOutputBlocking(bool blocking) {
+  if (!own_out_fd_) return;  // never on a description the shell shares
   const int flags = blocking ? (saved_out_flags_ & ~O_NONBLOCK) : (saved_out_flags_ | O_NONBLOCK);
   fcntl(out_fd_, F_SETFL, flags);
 }
@@ -89,6 +223,11 @@ void Tty::ApplyRawMode() {
   cfmakeraw(&raw);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
+  // The suspend key keeps its meaning; interrupt and quit become keys the program reads.
+  raw.c_lflag |= ISIG | NOFLSH;
+  raw.c_cc[VINTR] = _POSIX_VDISABLE;
+  raw.c_cc[VQUIT] = _POSIX_VDISABLE;
+  g_restore.raw = 1;
   tcsetattr(STDIN_FILENO, TCSANOW, &raw);
 }
 
@@ -99,20 +238,29 @@ void Tty::Enter() {
   Write(kEnterScreen);
 }
 
-void Tty::Leave() {
+void Tty::BeginEnd() {
+  g_restore.ending = 1;
+}
+
+void Tty::Leave(std::string_view then) {
   if (!entered_) return;
   entered_ = false;
   // The rest of a frame still queued no longer matters, and the leave sequence must not
-  // wait behind it; a CAN ends whatever sequence the terminal got only part of.
+  // wait behind it: what the terminal has not read of it is dropped, and a CAN ends
+  // whatever sequence it got only part of.
   const bool cut = HasUnsent();
   unsent_.clear();
   sent_ = 0;
-  if (cut) unsent_.assign(1, kCancel);
-  Write(kLeaveScreen);
-  Drain();  // a time limit of its own, for these few bytes
+  if (cut) {
+    tcflush(out_fd_, TCOFLUSH);
+    unsent_.assign(1, kCancel);
+  }
+  unsent_.append(kLeaveScreen);
+  unsent_.append(then);
+  DrainForTheEnd();
   SetOutputBlocking(true);
-  if (!own_out_fd_) fcntl(out_fd_, F_SETFL, saved_out_flags_);
-  tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_modes_);
+  tcsetattr(STDIN_FILENO, TCSANOW, &saved_modes_);
+  g_restore.raw = 0;
 }
 
 Tty::Size Tty::QuerySize() const {
@@ -136,7 +284,16 @@ void Tty::Write(std::string_view bytes) {
 
 void Tty::Flush() {
   while (HasUnsent()) {
-    const ssize_t n = write(out_fd_, unsent_.data() + sent_, unsent_.size() - sent_);
+    std::size_t size = unsent_.size() - sent_;
+    if (!own_out_fd_) {
+      pollfd room{out_fd_, POLLOUT, 0};
+      if (poll(&room, 1, 0) <= 0 || !(room.revents & POLLOUT)) {
+        if (room.revents & (POLLERR | POLLHUP | POLLNVAL)) sent_ = unsent_.size();
+        return;
+      }
+      size = std::min(size, kSharedWriteChunk);
+    }
+    const ssize_t n = write(out_fd_, unsent_.data() + sent_, size);
     if (n > 0) {
       sent_ += static_cast<std::size_t>(n);
       continue;
@@ -147,16 +304,22 @@ void Tty::Flush() {
   }
 }
 
-void Tty::Drain() {
-  const auto give_up = std::chrono::steady_clock::now() + kDrainLimit;
+void Tty::DrainForTheEnd() {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDrainLimitMs);
   Flush();
   while (HasUnsent()) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         give_up - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
     pollfd fd{out_fd_, POLLOUT, 0};
-    poll(&fd, 1, static_cast<int>(left.count()));
+    poll(&fd, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 50)));
     Flush();
+  }
+  if (HasUnsent()) {
+    // The terminal has stopped reading. It gets nothing more of the screen, but the leave
+    // sequence is waiting for it when it reads again.
+    tcflush(out_fd_, TCOFLUSH);
+    [[maybe_unused]] const ssize_t n = write(out_fd_, kCancelAndLeave.data(), kCancelAndLeave.size());
   }
   unsent_.clear();
   sent_ = 0;

@@ -1,6 +1,12 @@
 // The terminal device: its modes (raw while the screen runs, as found at the end), output
-// that never blocks the program, and the signals a terminal program must answer. Signals
-// are blocked and read from a descriptor, so none interrupts the program halfway.
+// that never blocks the program, and the signals a terminal program must answer.
+//
+// Signals that only change what the screen should look like (a resize, a stop, a continue)
+// are blocked and read from a descriptor, so none interrupts the program halfway. Signals
+// that end the process are answered at once, whatever the program is doing: the terminal
+// is given back and the process ends with 128 + the signal's number; a crash gives the
+// terminal back and then dies of its signal. A broken pipe is ignored; the failed write
+// says the terminal has gone.
 #pragma once
 
 #include <signal.h>
@@ -17,8 +23,14 @@ class Tty {
   // Whether standard input and output are both terminals.
   static bool StandardStreamsAreTerminals();
 
+  // How output reaches the terminal. A descriptor of our own can be made non-blocking
+  // without touching the shell's; when the terminal's name cannot be opened again (another
+  // user's pseudo-terminal), standard output is shared with the shell and stays blocking,
+  // and output is written only as far as the terminal says it has room.
+  enum class Output { kOwnDescriptor, kShared };
+
   // Takes the signals over and remembers the terminal's modes; changes nothing on screen.
-  Tty();
+  explicit Tty(Output output = Output::kOwnDescriptor);
   ~Tty();
   Tty(const Tty&) = delete;
   Tty& operator=(const Tty&) = delete;
@@ -27,11 +39,20 @@ class Tty {
   // Again after a stop, whatever the shell did meanwhile.
   void Enter();
   // Raw keys again, the screen untouched: after a stop that was not ours, when the
-  // alternate screen is still in place but the shell may have set its own modes.
+  // alternate screen is still in place but the shell may have set its own modes. Raw except
+  // for the suspend key, which stops the program as it would any other; Ctrl-C and the
+  // quit key are keys like the rest.
   void ApplyRawMode();
-  // Everything as it was found: the main screen, cursor shown, modes and colours reset.
-  void Leave();
+  // Everything as it was found: the main screen, cursor shown, modes and colours reset;
+  // `then` goes out after that, onto the main screen. A frame still going out is dropped
+  // and its half-sent sequence cancelled. However long the terminal takes, this returns
+  // within two seconds, and the terminal gets the leave sequence in any case.
+  void Leave(std::string_view then = {});
   bool entered() const { return entered_; }
+
+  // From here on the run is ending with its own status: a signal that asks the process to
+  // end changes nothing (the end takes two seconds at most).
+  void BeginEnd();
 
   struct Size {
     int columns = 80, rows = 25;
@@ -43,9 +64,6 @@ class Tty {
   void Write(std::string_view bytes);
   void Flush();
   bool HasUnsent() const { return sent_ < unsent_.size(); }
-  // Waits until everything is out, the terminal is gone or a limit of two seconds has
-  // passed, for the end.
-  void Drain();
 
   enum class ReadResult { kNothing, kData, kHangUp };
   // Appends what standard input holds to `into`, without waiting.
@@ -56,9 +74,13 @@ class Tty {
   int input_fd() const { return 0; }
   int output_fd() const { return out_fd_; }
   int signal_fd() const { return signal_fd_; }
+  bool own_output() const { return own_out_fd_; }
 
  private:
   void SetOutputBlocking(bool blocking);
+  // Sends what is queued, for two seconds at most; when the terminal has not taken it by
+  // then, what it holds unread is dropped and only the leave sequence is left for it.
+  void DrainForTheEnd();
 
   termios saved_modes_{};
   bool entered_ = false;
