@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -47,7 +48,7 @@ fs::path MakeTempDir(const std::string& prefix) {
   return mkdtemp(path.data());
 }
 
-std::string Run(const std::string& command) {
+std::string RunCommand(const std::string& command) {
   std::string out;
   if (FILE* p = popen(command.c_str(), "r")) {
     char buf[4096];
@@ -68,26 +69,50 @@ bool HaveTmux() {
   return std::system("command -v tmux >/dev/null 2>&1") == 0;
 }
 
+// How the pane runs build/rivex.
+struct PaneSetup {
+  fs::path folder = fs::path(RIVEX_SOURCE_DIR) / "examples";
+  // The shell runs the reader as a job, as an interactive shell does: a stop hands the
+  // terminal back to the shell, which notes the terminal's modes, waits for a line and
+  // brings the job back with fg.
+  bool job_control = false;
+  std::string environment;  // assignments put before the command, as "TERM=dumb"
+};
+
 // A tmux server of our own with one 80x25 pane running build/rivex from a shell script
-// that notes its pid, its exit status and whether the terminal's modes came back.
+// that notes its pid, its exit status, whether the terminal's modes came back and whether
+// they are cooked (lines edited and keys echoed, as `stty -a` tells).
 class Pane {
  public:
-  Pane() {
+  explicit Pane(const PaneSetup& setup = {}) {
     dir_ = MakeTempDir("rivex-tmux");
     std::ofstream(dir_ / "tmux.conf") << "set -g status off\nset -g remain-on-exit on\n"
                                          "set -g escape-time 0\nset -g history-limit 200\n";
-    const fs::path work = fs::path(RIVEX_SOURCE_DIR) / "examples";
+    const std::string cooked =
+        "stty -a | grep -q ' icanon' && stty -a | grep -Eq '(^|[ ;])echo([ ;]|$)'";
     std::ofstream(dir_ / "run.sh")
         << "before=$(stty -g)\n"
+        << (setup.job_control ? "set -m\n" : "") << setup.environment << " "
         << "sh -c 'echo $$ > \"$0\"; exec \"$1\"' " << Quoted(dir_ / "pid") << " "
         << Quoted(std::string(RIVEX_BINARY_DIR) + "/rivex") << "\n"
         << "status=$?\n"
+        << (setup.job_control ? "if [ $status = 148 ]; then\n"
+                                "  stty -a > " + Quoted(dir_ / "stopped.tmp") + "\n"
+                                "  mv " + Quoted(dir_ / "stopped.tmp") + " " +
+                                Quoted(dir_ / "stopped") + "\n"
+                                "  read line\n"
+                                "  fg\n"
+                                "  status=$?\n"
+                                "fi\n"
+                              : "")
         << "[ \"$before\" = \"$(stty -g)\" ] && modes=same || modes=changed\n"
-        << "echo \"status=$status modes=$modes\" > " << Quoted(dir_ / "result.tmp") << "\n"
+        << cooked << " && cooked=yes || cooked=no\n"
+        << "echo \"status=$status modes=$modes cooked=$cooked\" > " << Quoted(dir_ / "result.tmp")
+        << "\n"
         << "mv " << Quoted(dir_ / "result.tmp") << " " << Quoted(dir_ / "result") << "\n"
         << "exec sleep 600\n";
-    Tmux("-f " + Quoted(dir_ / "tmux.conf") + " new-session -d -x 80 -y 25 -c " + Quoted(work) +
-         " " + Quoted("sh " + Quoted(dir_ / "run.sh")));
+    Tmux("-f " + Quoted(dir_ / "tmux.conf") + " new-session -d -x 80 -y 25 -c " +
+         Quoted(setup.folder) + " " + Quoted("sh " + Quoted(dir_ / "run.sh")));
     started_ = std::chrono::steady_clock::now();
   }
   ~Pane() {
@@ -97,7 +122,7 @@ class Pane {
   }
 
   std::string Tmux(const std::string& args) const {
-    return Run("env -u TMUX tmux -S " + Quoted(dir_ / "socket") + " " + args + " 2>&1");
+    return RunCommand("env -u TMUX tmux -S " + Quoted(dir_ / "socket") + " " + args + " 2>&1");
   }
   std::string Query(const std::string& format) const {
     std::string s = Tmux("display -p -t 0 " + Quoted(format));
@@ -160,6 +185,18 @@ class Pane {
     });
     return s;
   }
+  // What `stty -a` said while the reader was stopped, once it has been.
+  std::string StoppedModes() const {
+    std::string s;
+    WaitFor([&] {
+      std::ifstream in(dir_ / "stopped");
+      std::stringstream text;
+      text << in.rdbuf();
+      s = text.str();
+      return !s.empty();
+    });
+    return s;
+  }
   pid_t Pid() const {
     pid_t pid = 0;
     WaitFor([&] {
@@ -181,7 +218,7 @@ TEST(ProgramInTmux, RunsOnTheAlternateScreenAndEscLeavesTheFarewellScreenBehind)
   EXPECT_EQ(pane.Query("#{cursor_flag}"), "0");  // hidden while it runs
   EXPECT_EQ(pane.Query("#{pane_width}x#{pane_height}"), "80x25");
   pane.Keys("Escape");
-  EXPECT_EQ(pane.Result(), "status=0 modes=same");
+  EXPECT_EQ(pane.Result(), "status=0 modes=same cooked=yes");
   EXPECT_EQ(pane.Query("#{alternate_on}"), "0");
   EXPECT_EQ(pane.Query("#{cursor_flag}"), "1");
   EXPECT_EQ(pane.Query("#{wrap_flag}"), "1");
@@ -206,25 +243,139 @@ TEST(ProgramInTmux, EnterLeadsToTheArticlesAndThePagerAndEscBackToTheEnd) {
   pane.Keys("Escape");
   ASSERT_TRUE(pane.Shows(kIssueMenu));
   pane.Keys("Escape");
-  EXPECT_EQ(pane.Result(), "status=0 modes=same");
+  EXPECT_EQ(pane.Result(), "status=0 modes=same cooked=yes");
   EXPECT_EQ(pane.Query("#{alternate_on}"), "0");
   for (const std::string& text : kFarewell.texts) {
     EXPECT_NE(pane.Screen(false, true).find(text), std::string::npos) << text;
   }
 }
 
-TEST(ProgramInTmux, SigtermRestoresTheTerminal) {
+// Where the program is when the signal comes.
+enum class Place { kIssueMenu, kArticleMenu, kPager, kFade, kLongPass };
+
+std::string PlaceName(Place p) {
+  switch (p) {
+    case Place::kIssueMenu:
+      return "IssueMenu";
+    case Place::kArticleMenu:
+      return "ArticleMenu";
+    case Place::kPager:
+      return "Pager";
+    case Place::kFade:
+      return "Fade";
+    case Place::kLongPass:
+      return "LongPassOverAFile";
+  }
+  return "";
+}
+
+// A folder whose one issue file is a sparse file of 50 GB: the catalogue reads through
+// all of it before the menu, which takes far longer than any test.
+struct HugeIssueFolder {
+  HugeIssueFolder() : path(MakeTempDir("rivex-huge")) {
+    std::ofstream(path / "ZYRAN_C.001") << "One;Nobody\r\n";
+    std::ofstream(path / "ZYRAN.001");
+    fs::resize_file(path / "ZYRAN.001", std::uintmax_t{50} << 30);
+  }
+  ~HugeIssueFolder() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+  fs::path path;
+};
+
+class SignalInTmux : public ::testing::TestWithParam<std::tuple<Place, int>> {};
+
+// Whatever the program is doing, TERM, HUP, INT and QUIT end it with 128 + n and the
+// terminal as it was: main screen, cursor shown, the shell's modes back and cooked.
+TEST_P(SignalInTmux, EndsTheRunWithTheTerminalRestored) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
-  Pane pane;
-  ASSERT_TRUE(pane.WaitFor([&] { return pane.Query("#{alternate_on}") == "1"; }));
+  const auto [place, signal] = GetParam();
+  std::optional<HugeIssueFolder> huge;
+  PaneSetup setup;
+  if (place == Place::kLongPass) {
+    huge.emplace();
+    setup.folder = huge->path;
+  }
+  Pane pane(setup);
+  switch (place) {
+    case Place::kPager:
+    case Place::kArticleMenu:
+      ASSERT_TRUE(pane.Shows(kIssueMenu));
+      pane.Keys("Enter");
+      ASSERT_TRUE(pane.Shows(kArticleMenu));
+      if (place == Place::kArticleMenu) break;
+      pane.Keys("Enter");
+      ASSERT_TRUE(pane.Shows(kPager));
+      break;
+    case Place::kIssueMenu:
+      ASSERT_TRUE(pane.Shows(kIssueMenu));
+      break;
+    case Place::kFade:
+      ASSERT_TRUE(pane.WaitFor([&] { return pane.Query("#{alternate_on}") == "1"; }));
+      std::this_thread::sleep_for(300ms);
+      break;
+    case Place::kLongPass:
+      ASSERT_TRUE(pane.WaitFor([&] { return pane.Query("#{alternate_on}") == "1"; }));
+      std::this_thread::sleep_for(1500ms);  // past the first fade, into the catalogue
+      break;
+  }
   const pid_t pid = pane.Pid();
   ASSERT_GT(pid, 0);
-  std::this_thread::sleep_for(300ms);  // mid-fade
-  kill(pid, SIGTERM);
-  EXPECT_EQ(pane.Result(), "status=143 modes=same");
+  kill(pid, signal);
+  EXPECT_EQ(pane.Result(),
+            "status=" + std::to_string(128 + signal) + " modes=same cooked=yes");
   EXPECT_EQ(pane.Query("#{alternate_on}"), "0");
   EXPECT_EQ(pane.Query("#{cursor_flag}"), "1");
   EXPECT_EQ(pane.Query("#{wrap_flag}"), "1");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EverywhereEverySignal, SignalInTmux,
+    ::testing::Combine(::testing::Values(Place::kIssueMenu, Place::kArticleMenu, Place::kPager,
+                                         Place::kFade, Place::kLongPass),
+                       ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT)),
+    [](const ::testing::TestParamInfo<std::tuple<Place, int>>& info) {
+      return PlaceName(std::get<0>(info.param)) + "_" +
+             sigabbrev_np(std::get<1>(info.param));
+    });
+
+// Under a shell with job control, Ctrl-Z suspends the reader: the shell gets the terminal
+// back as it was, and fg brings the screen back as it was left.
+TEST(ProgramInTmux, CtrlZSuspendsAndFgBringsTheScreenBack) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  PaneSetup setup;
+  setup.job_control = true;
+  Pane pane(setup);
+  ASSERT_TRUE(pane.Shows(kIssueMenu));
+  pane.Keys("Down");
+  pane.Keys("C-z");
+  const std::string modes = pane.StoppedModes();
+  EXPECT_NE(modes.find(" icanon"), std::string::npos) << modes;
+  EXPECT_EQ(modes.find("-icanon"), std::string::npos) << modes;
+  EXPECT_EQ(modes.find("-echo "), std::string::npos) << modes;
+  EXPECT_EQ(pane.Query("#{alternate_on}"), "0");
+  EXPECT_EQ(pane.Query("#{cursor_flag}"), "1");
+  pane.Keys("Enter");  // the shell's read; then fg
+  ASSERT_TRUE(pane.Shows(kIssueMenu));
+  pane.Keys("Escape");
+  EXPECT_EQ(pane.Result(), "status=0 modes=same cooked=yes");
+}
+
+// A terminal that cannot show a full screen is told so and left alone.
+TEST(ProgramInTmux, ADumbTerminalGetsOneLineAndIsLeftAlone) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  for (const char* environment : {"TERM=dumb", "env -u TERM"}) {
+    PaneSetup setup;
+    setup.environment = environment;
+    Pane pane(setup);
+    EXPECT_EQ(pane.Result(), "status=1 modes=same cooked=yes") << environment;
+    EXPECT_NE(pane.Screen().find("rivex: this terminal cannot show a full screen"),
+              std::string::npos)
+        << environment << "\n"
+        << pane.Screen();
+    EXPECT_EQ(pane.Screen(true).find("\x1b["), std::string::npos) << environment;
+  }
 }
 
 TEST(Program, WithoutATerminalSaysSoInOneLineAndFails) {
@@ -241,6 +392,21 @@ TEST(Program, WithoutATerminalSaysSoInOneLineAndFails) {
   EXPECT_EQ(text.str(), "rivex: standard input and output must be a terminal\n");
   EXPECT_EQ(fs::file_size(dir / "out"), 0u);
   fs::remove_all(dir);
+}
+
+// The help works without a terminal and says how to leave: Esc, since Ctrl-C is a key.
+TEST(Program, HelpSaysHowToLeaveAndAnUnknownArgumentIsAUsageError) {
+  const std::string binary = Quoted(std::string(RIVEX_BINARY_DIR) + "/rivex");
+  for (const char* option : {"--help", "-h"}) {
+    const std::string out = RunCommand(binary + " " + option + " </dev/null 2>&1; echo status=$?");
+    EXPECT_EQ(out.rfind("usage: rivex", 0), 0u) << out;
+    EXPECT_TRUE(out.ends_with("\nstatus=0\n")) << out;
+    EXPECT_NE(out.find("Esc is the way out"), std::string::npos) << out;
+    EXPECT_NE(out.find("Ctrl-C is a key"), std::string::npos) << out;
+    EXPECT_NE(out.find("Ctrl-Z suspends"), std::string::npos) << out;
+  }
+  EXPECT_EQ(RunCommand(binary + " --bogus </dev/null 2>&1 >/dev/null; echo status=$?"),
+            "rivex: unknown argument '--bogus'\nusage: rivex [--help]\nstatus=2\n");
 }
 
 }  // namespace
