@@ -77,6 +77,8 @@ struct PaneSetup {
   // brings the job back with fg.
   bool job_control = false;
   std::string environment;  // assignments put before the command, as "TERM=dumb"
+  std::string redirections;  // put after the command, as ">&-"
+  int columns = 80, rows = 25;
 };
 
 // A tmux server of our own with one 80x25 pane running build/rivex from a shell script
@@ -94,7 +96,7 @@ class Pane {
         << "before=$(stty -g)\n"
         << (setup.job_control ? "set -m\n" : "") << setup.environment << " "
         << "sh -c 'echo $$ > \"$0\"; exec \"$1\"' " << Quoted(dir_ / "pid") << " "
-        << Quoted(std::string(RIVEX_BINARY_DIR) + "/rivex") << "\n"
+        << Quoted(std::string(RIVEX_BINARY_DIR) + "/rivex") << " " << setup.redirections << "\n"
         << "status=$?\n"
         << (setup.job_control ? "if [ $status = 148 ]; then\n"
                                 "  stty -a > " + Quoted(dir_ / "stopped.tmp") + "\n"
@@ -111,7 +113,8 @@ class Pane {
         << "\n"
         << "mv " << Quoted(dir_ / "result.tmp") << " " << Quoted(dir_ / "result") << "\n"
         << "exec sleep 600\n";
-    Tmux("-f " + Quoted(dir_ / "tmux.conf") + " new-session -d -x 80 -y 25 -c " +
+    Tmux("-f " + Quoted(dir_ / "tmux.conf") + " new-session -d -x " +
+         std::to_string(setup.columns) + " -y " + std::to_string(setup.rows) + " -c " +
          Quoted(setup.folder) + " " + Quoted("sh " + Quoted(dir_ / "run.sh")));
     started_ = std::chrono::steady_clock::now();
   }
@@ -133,6 +136,9 @@ class Pane {
   std::string Screen(bool colours = false, bool history = false) const {
     return Tmux(std::string("capture-pane -p -t 0") + (colours ? " -e" : "") +
                 (history ? " -S -100" : ""));
+  }
+  void Resize(int columns, int rows) {
+    Tmux("resize-window -t 0 -x " + std::to_string(columns) + " -y " + std::to_string(rows));
   }
   void Keys(const std::string& keys) {
     Tmux("send-keys -t 0 " + keys);
@@ -362,36 +368,56 @@ TEST(ProgramInTmux, CtrlZSuspendsAndFgBringsTheScreenBack) {
   EXPECT_EQ(pane.Result(), "status=0 modes=same cooked=yes");
 }
 
-// A terminal that cannot show a full screen is told so and left alone.
-TEST(ProgramInTmux, ADumbTerminalGetsOneLineAndIsLeftAlone) {
+// A terminal that cannot show a full screen, or an output that is no terminal, is told so
+// in one line and the terminal is left alone.
+TEST(ProgramInTmux, ATerminalThatCannotShowTheScreenGetsOneLineAndIsLeftAlone) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
-  for (const char* environment : {"TERM=dumb", "env -u TERM"}) {
+  struct Case {
+    const char* environment;
+    const char* redirections;
+    const char* message;
+  };
+  for (const Case& c :
+       {Case{"TERM=dumb", "", "rivex: this terminal cannot show a full screen"},
+        Case{"env -u TERM", "", "rivex: this terminal cannot show a full screen"},
+        Case{"", ">&-", "rivex: standard input and output must be a terminal"}}) {
     PaneSetup setup;
-    setup.environment = environment;
+    setup.environment = c.environment;
+    setup.redirections = c.redirections;
     Pane pane(setup);
-    EXPECT_EQ(pane.Result(), "status=1 modes=same cooked=yes") << environment;
-    EXPECT_NE(pane.Screen().find("rivex: this terminal cannot show a full screen"),
-              std::string::npos)
-        << environment << "\n"
-        << pane.Screen();
-    EXPECT_EQ(pane.Screen(true).find("\x1b["), std::string::npos) << environment;
+    EXPECT_EQ(pane.Result(), "status=1 modes=same cooked=yes") << c.message;
+    EXPECT_NE(pane.Screen().find(c.message), std::string::npos) << pane.Screen();
+    EXPECT_EQ(pane.Screen(true).find("\x1b["), std::string::npos) << c.message;
   }
 }
 
-TEST(Program, WithoutATerminalSaysSoInOneLineAndFails) {
-  const fs::path dir = MakeTempDir("rivex-notty");
-  const std::string command = "cd " + Quoted(dir) + " && " +
-                              Quoted(std::string(RIVEX_BINARY_DIR) + "/rivex") +
-                              " </dev/null >out 2>err";
-  const int status = std::system(command.c_str());
-  EXPECT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  std::ifstream err(dir / "err");
-  std::stringstream text;
-  text << err.rdbuf();
-  EXPECT_EQ(text.str(), "rivex: standard input and output must be a terminal\n");
-  EXPECT_EQ(fs::file_size(dir / "out"), 0u);
-  fs::remove_all(dir);
+// A small terminal shows the notice until it is large enough; resizes in the middle of a
+// fade leave the screen whole and centred.
+TEST(ProgramInTmux, ASmallTerminalAndResizesDuringAFade) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  PaneSetup setup;
+  setup.columns = 40;
+  setup.rows = 10;
+  Pane pane(setup);
+  ASSERT_TRUE(pane.WaitFor([&] { return pane.Screen().find("80x25") != std::string::npos; }))
+      << pane.Screen();
+  pane.Keys("Enter");  // unseen, so dropped
+  std::this_thread::sleep_for(200ms);
+  pane.Resize(80, 25);
+  ASSERT_TRUE(pane.Shows(kIssueMenu));
+  pane.Keys("Enter");
+  for (const auto& [columns, rows] : {std::pair{100, 30}, {40, 10}, {90, 27}}) {
+    std::this_thread::sleep_for(150ms);
+    pane.Resize(columns, rows);
+  }
+  ASSERT_TRUE(pane.Shows(kArticleMenu));
+  // The screen centred in 90x27: the rule of the menu starts five columns in.
+  const std::string screen = pane.Screen();
+  EXPECT_NE(screen.find("\n     "), std::string::npos) << screen;
+  pane.Resize(80, 25);
+  ASSERT_TRUE(pane.Shows(kArticleMenu));
+  pane.Keys("Escape");
+  ASSERT_TRUE(pane.Shows(kIssueMenu));
 }
 
 // The help works without a terminal and says how to leave: Esc, since Ctrl-C is a key.
