@@ -365,14 +365,15 @@ TEST(TerminalHost, AResizeRedrawsCentredAndASmallTerminalGetsTheNotice) {
   EXPECT_EQ(child.Wait(), 0);
 }
 
-// A child that shows the issue menu until a key comes.
-int MenuUntilAKey(int /*report*/) {
+// A child that shows the issue menu until a key comes, and reports the key.
+int MenuUntilAKey(int report) {
   TerminalHost host;
   Screens s;
   s.Menu();
   host.Present(s.frame());
   Recorder keys;
   while (keys.codes.empty()) host.Wait(Host::kForever, true, keys);
+  Report(report, keys.codes);
   return 0;
 }
 
@@ -618,16 +619,7 @@ TEST(TerminalHost, ControlKeysAreKeysAndAStopNoShellCanContinueIsIgnored) {
 
 // Keys typed while the terminal is too small to show the screen would act unseen.
 TEST(TerminalHost, KeysTypedWhileTheSizeNoticeShowsAreDropped) {
-  Child child(50, 20, [](int report) {
-    TerminalHost host;
-    Screens s;
-    s.Menu();
-    host.Present(s.frame());
-    Recorder keys;
-    while (keys.codes.empty()) host.Wait(Host::kForever, true, keys);
-    Report(report, keys.codes);
-    return 0;
-  });
+  Child child(50, 20, MenuUntilAKey);
   ASSERT_TRUE(child.ReadUntil("80x25"));
   child.Type("\r\x1b[B\x1b");
   std::this_thread::sleep_for(250ms);  // the lone Esc has become a key by now
@@ -641,16 +633,7 @@ TEST(TerminalHost, KeysTypedWhileTheSizeNoticeShowsAreDropped) {
 
 // However large the terminal says it is, a frame costs what the 80x25 screen costs.
 TEST(TerminalHost, AnAbsurdTerminalSizeIsSurvived) {
-  Child child(65535, 65535, [](int report) {
-    TerminalHost host;
-    Screens s;
-    s.Menu();
-    host.Present(s.frame());
-    Recorder keys;
-    while (keys.codes.empty()) host.Wait(Host::kForever, true, keys);
-    Report(report, keys.codes);
-    return 0;
-  });
+  Child child(65535, 65535, MenuUntilAKey);
   ASSERT_TRUE(child.ReadUntil("Rivex 1.O1"));
   std::size_t mark = child.output.size();
   child.Resize(80, 25);
