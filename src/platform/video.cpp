@@ -219,8 +219,8 @@ void VideoBios::WriteCharAttr(std::uint8_t al, std::uint8_t bl, std::uint8_t bh,
   Note(0x09);
   if (bh != 0) return;
   const int columns = m_.memory.Peek16(addr::kBiosColumns);
-  const CursorInfo cursor = GetCursorPosition(0);
-  std::uint32_t cell = static_cast<std::uint32_t>(cursor.dh * columns + cursor.dl);
+  const std::uint16_t cursor = m_.memory.Peek16(addr::kBiosCursor);
+  std::uint32_t cell = static_cast<std::uint32_t>((cursor >> 8) * columns + (cursor & 0xFF));
   const std::uint16_t word = static_cast<std::uint16_t>((bl << 8) | al);
   for (std::uint16_t i = 0; i < cx && cell < kTextScreenBytes / 2; ++i, ++cell) {
     m_.memory.Poke16(TextBase() + 2 * cell, word);
