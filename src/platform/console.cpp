@@ -21,9 +21,10 @@ void Console::SetTextMode(std::uint8_t mode) {
   DecideSnowSafe();
 }
 
-// Only a CGA-class adapter, whose font query answers nothing, needs its stores timed.
+// Only a CGA-class adapter needs its stores timed: its BIOS does not know the font query
+// and leaves DL at the 0 it went in with.
 void Console::DecideSnowSafe() {
-  SnowSafe = m_.memory.Peek(addr::kBiosMode) <= 3 && m_.bios.GetFontInfo(0).dl == 0;
+  SnowSafe = m_.memory.Peek(addr::kBiosMode) <= 3 && m_.bios.GetFontInfo(0, 0, 0).dl == 0;
 }
 
 void Console::SetWindow(int l, int t, int r, int b) {

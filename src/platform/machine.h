@@ -40,11 +40,12 @@ inline constexpr std::size_t kPictureBytes = 64000;
 // How the emulated adapter answers the BIOS queries. The defaults are a VGA on a colour
 // display; tests change them to stand in for older adapters.
 struct MachineConfig {
-  bool ega_bios = true;              // answers int 10h AH=12h BL=10h
-  bool mono_display = false;         // what that query reports in BH
+  // An EGA or VGA BIOS: answers int 10h AH=12h BL=10h and AX=1130h. Without one (a CGA or
+  // an MDA) neither request is known and the registers come back as they went in.
+  bool ega_bios = true;
+  bool mono_display = false;         // what the AH=12h query reports in BH
   std::uint8_t equipment_video = 2;  // int 11h AL bits 4-5: 2 = 80x25 colour, 3 = mono
-  std::uint8_t font_height = 16;     // CX of int 10h AX=1130h
-  std::uint8_t font_rows_dl = 24;    // DL of the same query: rows on screen minus one
+  std::uint8_t font_height = 16;     // scan lines per character an EGA BIOS loads and reports
 };
 
 // Real-mode memory: 1 MiB of bytes at their real addresses.
@@ -143,10 +144,12 @@ class VideoBios {
   void LoadDacBlock(std::uint16_t bx, std::uint16_t cx,
                     const std::uint8_t* table);  // AX=1012h
   struct FontInfo {
-    std::uint16_t cx;
-    std::uint8_t dl;
+    std::uint16_t cx;  // scan lines per character
+    std::uint8_t dl;   // rows on screen minus one
   };
-  FontInfo GetFontInfo(std::uint8_t bh) const;  // AX=1130h
+  // AX=1130h, with the caller's CX and DL, which a BIOS that does not know the request
+  // hands back unchanged.
+  FontInfo GetFontInfo(std::uint8_t bh, std::uint16_t cx, std::uint8_t dl) const;
   struct EgaInfo {
     std::uint16_t bx, cx;
   };
@@ -156,7 +159,15 @@ class VideoBios {
   // Where page 0 of text memory lies in the current mode.
   std::uint32_t TextBase() const;
 
+  // Sees every interrupt 10h request by its AH, as a debugger on the interrupt would; for
+  // tests.
+  std::function<void(std::uint8_t ah)> on_request;
+
  private:
+  void Note(std::uint8_t ah) const {
+    if (on_request) on_request(ah);
+  }
+
   Machine& m_;
 };
 

@@ -26,7 +26,7 @@ std::uint16_t DisplayProbe::FontHeight() {
     case AdapterClass::kColour:
       return 8;
     default:
-      return m_.bios.GetFontInfo(0).cx;
+      return m_.bios.GetFontInfo(0, 0, 0).cx;  // only an EGA or VGA BIOS is asked
   }
 }
 

@@ -140,6 +140,12 @@ const std::vector<Case> kCases = {
     {"CursorToWithF", {"\x1b[7;8F"}, {}, Position{8, 7}},
     {"CursorToTakesLow8Bits", {"\x1b[3;4H\x1b[2;257H"}, {}, Position{1, 2}},
     {"CursorToZeroIsOne", {"\x1b[3;4H\x1b[0;0H"}, {}, Position{1, 1}},
+    {"CursorToNegativeGoesToTheWindowsCorner",  // 65535 wraps to -1, which counts as 1
+     {"\x1b[3;4H\x1b[65535;65535H"},
+     {},
+     Position{11, 6},
+     std::nullopt,
+     [](Driver& d) { d.machine.console.SetWindow(11, 6, 30, 10); }},
     {"CursorUpStopsAtTop", {"\x1b[3;4H\x1b[5A"}, {}, Position{4, 1}},
     {"CursorUpZeroMovesOne", {"\x1b[3;4H\x1b[0A"}, {}, Position{4, 2}},
     {"CursorUpNoParameterMovesOne", {"\x1b[3;4H\x1b[A"}, {}, Position{4, 2}},
@@ -199,6 +205,7 @@ const std::vector<Case> kCases = {
     {"CodesTakenModulo256", {"\x1b[41m\x1b[257;286m"}, {}, std::nullopt, 0x48},
     {"CodesWrapAt16Bits", {"\x1b[65537m"}, {}, std::nullopt, 0x0F},
     {"UnreadableNumberIsZero", {"\x1b[44m\x1b[4294967297m"}, {}, std::nullopt, 0x07},
+    {"NegativeCodeIsZero", {"\x1b[1;44m\x1b[65535m"}, {}, std::nullopt, 0x07},
 };
 
 class AnsiOutput : public ::testing::TestWithParam<std::tuple<Case, bool>> {};

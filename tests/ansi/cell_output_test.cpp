@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "driver_fixture.h"
@@ -191,6 +193,33 @@ TEST(SnowWait, AStoreDuringTheBlankWaitsForItsEnd) {
   EXPECT_EQ(Machine::FrameAt(d.host.NowUs()), 0);
   EXPECT_EQ(Vga::StatusAt(d.host.NowUs()) & 0x09, 0);
   EXPECT_EQ(Vga::StatusAt(d.host.NowUs() - 1) & 0x01, 0x01);
+}
+
+// Started in the vertical blank, a snow-safe scroll stores nothing until it has watched the
+// status port: the first frame it sees shows the screen as it was. A one-row window only
+// blanks its row; a taller one copies rows first.
+TEST(SnowWait, ScrollStoresNothingBeforeItsFirstWait) {
+  const int kWindows[][4] = {{11, 6, 30, 10}, {1, 5, 80, 5}};
+  for (const auto& win : kWindows) {
+    SCOPED_TRACE("window " + std::to_string(win[0]) + "," + std::to_string(win[1]) + "-" +
+                 std::to_string(win[2]) + "," + std::to_string(win[3]));
+    Driver d;
+    d.machine.console.SetWindow(win[0], win[1], win[2], win[3]);
+    d.machine.console.SnowSafe = true;
+    d.FillScreen();
+    const auto before = ScreenBytes(d);
+    d.host.Wait(Machine::FrameStartUs(5), false, d.machine.keyboard);  // the blank begins
+    std::optional<std::array<std::uint8_t, kTextScreenBytes>> first_seen;
+    d.host.on_present = [&](const Frame&) {
+      if (!first_seen) first_seen = ScreenBytes(d);
+    };
+    d.ansi.cells.ScrollWindowUp();
+    ASSERT_TRUE(first_seen.has_value()) << "no store waited";
+    EXPECT_EQ(*first_seen, before);
+    EXPECT_EQ(ScreenBytes(d), Scrolled(before, d.machine.console.ScreenWindow, 0x07));
+    EXPECT_EQ(Vga::StatusAt(d.host.NowUs()) & 0x09, 0);
+    EXPECT_TRUE(d.machine.interrupts_enabled());
+  }
 }
 
 }  // namespace

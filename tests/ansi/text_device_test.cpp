@@ -2,6 +2,7 @@
 // operation slots, the runs the interpreter is handed, the I/O status, and DetectSnow.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -243,8 +244,16 @@ TEST(DetectSnow, OnlyWithoutEgaOrVgaInColourMode) {
     d.machine.bios.SetMode(c.mode);
     d.machine.console.VideoDirect = c.video_direct;
     d.machine.console.SnowSafe = !c.snow_safe;
+    std::vector<int> requests;
+    d.machine.bios.on_request = [&](std::uint8_t ah) { requests.push_back(ah); };
     d.ansi.DetectSnow();
     EXPECT_EQ(d.machine.console.SnowSafe, c.snow_safe) << c.name;
+    // The mode comes from the BIOS only when cells do not go straight to text memory.
+    const auto asked = [&](int ah) {
+      return std::find(requests.begin(), requests.end(), ah) != requests.end();
+    };
+    EXPECT_EQ(asked(0x0F), !c.video_direct) << c.name;
+    EXPECT_EQ(asked(0x12), c.mode != 7) << c.name;
   }
 }
 

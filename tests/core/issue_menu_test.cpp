@@ -128,6 +128,81 @@ TEST_F(IssueMenuTest, RefusedAndOtherKeysLeaveTheSelection) {
   for (std::size_t i = 3; i < screens.size(); ++i) EXPECT_EQ(screens[i].text, screens[2].text) << i;
 }
 
+// A mark over a list cell before every key tells a key that drew the list again from
+// one that drew nothing.
+TEST_F(IssueMenuTest, OnlyOrdinaryKeysAndAcceptedMovesDrawTheList) {
+  AddIssue(1);
+  AddIssue(2);
+  const struct {
+    std::string_view key;
+    bool drawn;
+    int selected;
+  } keys[] = {
+      {kUp, false, 1},                            // refused on the first entry
+      {"x", true, 1},                             // drawn again, unchanged
+      {std::string_view("\0;", 2), false, 1},     // F1
+      {std::string_view("\0\x1b", 2), false, 1},  // extended code 27 is no Esc here
+      {kDown, true, 2},
+      {kDown, false, 2},  // refused on the last entry
+  };
+  for (const auto& k : keys) run.host.Press(k.key);
+  run.MarkBeforeEveryKey(80, 8);
+  EXPECT_EQ(run.Run(), std::nullopt);  // no key ended the program
+  const auto& screens = run.host.screens;
+  ASSERT_EQ(screens.size(), std::size(keys) + 1);
+  for (std::size_t i = 0; i < std::size(keys); ++i) {
+    SCOPED_TRACE("after key " + std::to_string(i));
+    const FrameCopy& s = screens[i + 1];
+    EXPECT_EQ(s.Char(80, 8) != ProgramRun::kMark, keys[i].drawn);
+    EXPECT_EQ(s.Attr(1, 8), keys[i].selected == 1 ? 13 : 5);
+    EXPECT_EQ(s.Attr(1, 9), keys[i].selected == 2 ? 13 : 5);
+  }
+}
+
+TEST_F(IssueMenuTest, OneIssueFillsOneRowAndCannotMove) {
+  AddIssue(1);
+  run.host.Press(kDown);
+  run.host.Press(kUp);
+  run.MarkBeforeEveryKey(80, 8);
+  EXPECT_EQ(run.Run(), std::nullopt);
+  const auto& screens = run.host.screens;
+  ASSERT_EQ(screens.size(), 3u);
+  ExpectListRow(screens[0], 8, 1, true);
+  for (std::size_t i = 0; i < screens.size(); ++i) {
+    SCOPED_TRACE("screen " + std::to_string(i));
+    const FrameCopy& s = screens[i];
+    EXPECT_EQ(RowText(s, 8, 1, 13), "ZYRAN.001    ");
+    EXPECT_EQ(s.Attr(1, 8), 13);
+    if (i > 0) {
+      EXPECT_EQ(s.Char(80, 8), ProgramRun::kMark) << "the list was drawn again";
+    }
+    // Rows 9 to 14 keep what the art left there, as row 15 does.
+    for (int row = 9; row <= 14; ++row) {
+      for (int c = 1; c <= 80; ++c) {
+        ASSERT_EQ(s.Char(c, row), ' ') << "column " << c << ", row " << row;
+        ASSERT_EQ(s.Attr(c, row), s.Attr(c, 15)) << "column " << c << ", row " << row;
+      }
+    }
+  }
+}
+
+// Drawn or not, every key is read right at the end of a retrace, each a frame later.
+TEST_F(IssueMenuTest, EveryKeyIsReadAsARetraceEnds) {
+  AddIssue(1);
+  run.host.Press(kUp);
+  run.host.Press(kUp);
+  run.host.Press("x");
+  EXPECT_EQ(run.Run(), std::nullopt);
+  const auto& screens = run.host.screens;
+  ASSERT_EQ(screens.size(), 4u);
+  for (std::size_t i = 0; i < screens.size(); ++i) {
+    EXPECT_TRUE(AtRetraceEnd(screens[i].time_us)) << i;
+    if (i > 0) {
+      EXPECT_GT(screens[i].time_us, screens[i - 1].time_us) << i;
+    }
+  }
+}
+
 TEST_F(IssueMenuTest, RowsWrittenOverLeaveNothingOfTheLongerText) {
   for (int n = 1; n <= 8; ++n) AddIssue(n, n == 1 ? std::string(60, 'L') : "s");
   run.host.Press(kDown, 7);

@@ -60,7 +60,23 @@ struct ProgramRun {
   const FrameCopy& Last() const { return host.screens.back(); }
   // The screen as it stands now, after the program has ended.
   FrameCopy Now() { return FrameCopy(machine.CurrentFrame()); }
+
+  // Puts a mark over a cell before every key is delivered, after its screen was kept: the
+  // next screen still shows it only when nothing was drawn over that cell in between.
+  static constexpr std::uint8_t kMark = '#';
+  void MarkBeforeEveryKey(int column, int row) {
+    host.on_key_wait = [this, column, row](std::size_t) {
+      machine.memory.Poke(addr::kColourText + 2u * ((row - 1) * kScreenColumns + column - 1),
+                          kMark);
+    };
+  }
 };
+
+// Whether a moment is the end of a vertical retrace: the signal was on just before.
+inline bool AtRetraceEnd(std::int64_t time_us) {
+  return (Vga::StatusAt(time_us) & Vga::kStatusRetrace) == 0 &&
+         (Vga::StatusAt(time_us - 1) & Vga::kStatusRetrace) != 0;
+}
 
 // Text and attributes of a screen row, for compact checks.
 inline std::string RowText(const FrameCopy& screen, int row, int from = 1, int to = 80) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,16 @@ TEST_F(ProgramTest, MissingFilesEndWithTheReportAndTheirErrorNumber) {
     EXPECT_EQ(RowTrimmed(s, 19), "EC: 2");
     EXPECT_EQ(RowTrimmed(s, 20), "MA: 100000");
   }
+}
+
+// The issue file is opened first: a folder in its place is refused with 5 before the
+// missing contents file can give 2.
+TEST_F(ProgramTest, TheIssueFileIsOpenedBeforeTheContentsFile) {
+  dir.WriteLines("ZYRAN.0AB", {"%ISSUE_ID lettered"});  // issue 0
+  std::filesystem::create_directory(dir.path() / "ZYRAN.000");
+  run.host.Press(kEnter);
+  EXPECT_EQ(run.Run(), 5);
+  EXPECT_EQ(ReportedCode(), "EC: 5");
 }
 
 TEST_F(ProgramTest, AnArticleTooBigForTheHeapEndsWith203) {

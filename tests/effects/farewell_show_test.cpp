@@ -120,6 +120,25 @@ TEST_F(FarewellShowTest, EndsInTextModeWithTheCursorShownAtTheTopLeft) {
   EXPECT_EQ(m.console.ConsoleAttr, m.console.NormalAttr);
 }
 
+// The mode set shows the cursor; it stays hidden while the farewell screen fades in and
+// comes back only once the fade is over.
+TEST_F(FarewellShowTest, TheCursorIsHiddenWhileTheFarewellScreenFadesIn) {
+  host.keep_frames = true;
+  ASSERT_EQ(RunShow(), 0);
+  const auto& frames = host.frames;
+  const auto picture = std::find_if(frames.rbegin(), frames.rend(),
+                                    [](const FrameCopy& f) { return f.mode == 0x13; });
+  ASSERT_NE(picture, frames.rend());
+  std::size_t seen = 0;
+  for (auto f = picture.base(); f != frames.end(); ++f) {
+    if (!TextSeen(*f) || f->dac == m.vga.dac()) continue;  // fading in, not yet in full
+    ++seen;
+    EXPECT_FALSE(f->cursor_visible) << "at " << f->time_us << " us";
+  }
+  EXPECT_GE(seen, 60u);
+  EXPECT_TRUE(m.CurrentFrame().cursor_visible);
+}
+
 TEST_F(FarewellShowTest, EndsWithTheTextPaletteSavedAndShownInFull) {
   ASSERT_EQ(RunShow(), 0);
   EXPECT_EQ(fades.SavedPalette, DefaultTextPalette());

@@ -110,6 +110,18 @@ TEST_F(FadeTest, FadeInLeavesAComponentAboveItsSavedValue) {
   EXPECT_EQ(Entry(5), (std::array<int, 3>{50, 10, 10}));
 }
 
+// Saving reads the DAC at once, at any moment of the frame: during a retrace or not.
+TEST_F(FadeTest, SavePaletteWaitsForNoRetrace) {
+  SetEntry(9, 1, 2, 3);
+  for (const std::int64_t at : {Machine::FrameStartUs(3), Machine::FrameStartUs(3) + 5000}) {
+    host.Wait(at, false, m.keyboard);
+    fades.SavePalette();
+    EXPECT_EQ(host.NowUs(), at);
+    EXPECT_EQ(fades.SavedPalette[27], 1);
+    EXPECT_EQ(fades.SavedPalette[29], 3);
+  }
+}
+
 TEST_F(FadeTest, SaveBlackAndFadeInRestoreThePaletteExactly) {
   const Palette before = m.vga.dac();
   fades.SavePalette();

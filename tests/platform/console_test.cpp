@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "hosts/headless/headless_host.h"
@@ -85,6 +86,25 @@ TEST_F(ConsoleTest, ColoursAndTheModeSet) {
   EXPECT_EQ(m.console.ConsoleAttr, m.console.NormalAttr);
   EXPECT_EQ(m.console.ScreenWindow.right, 79);
   EXPECT_EQ(m.console.ScreenWindow.bottom, 24);
+}
+
+// Started in the vertical blank, snow-safe output stores nothing until it has watched the
+// status port, and stores while the display draws.
+TEST_F(ConsoleTest, SnowSafeOutputWaitsBeforeItStores) {
+  m.console.SnowSafe = true;
+  m.console.WindowGoto(3, 2);
+  host.Wait(Machine::FrameStartUs(5), false, m.keyboard);  // the blank begins
+  std::optional<std::uint16_t> first_seen;
+  host.on_present = [&](const Frame&) {
+    if (!first_seen) first_seen = Cell(3, 2);
+  };
+  m.console.Write("ab");
+  ASSERT_TRUE(first_seen.has_value()) << "no store waited";
+  EXPECT_EQ(*first_seen, 0x0720);
+  EXPECT_EQ(Cell(3, 2), 0x0700 | 'a');
+  EXPECT_EQ(Cell(4, 2), 0x0700 | 'b');
+  EXPECT_EQ(Vga::StatusAt(host.NowUs()) & 0x09, 0);
+  EXPECT_TRUE(m.interrupts_enabled());
 }
 
 TEST(ConsoleStart, NormalAttrIsTheCellUnderTheCursorWithoutBlink) {

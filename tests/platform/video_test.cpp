@@ -131,17 +131,34 @@ TEST(Bios, ScrollUpMovesOnlyTheWindow) {
   EXPECT_EQ(ch(5, 10), 'f');  // below it
 }
 
-TEST(Bios, AdapterQueriesAnswerAsAVga) {
-  HeadlessHost host;
-  Machine vga(host);
-  EXPECT_EQ(vga.bios.GetEgaInfo(0x0010).bx >> 8, 0);  // colour display
-  EXPECT_NE(vga.bios.GetEgaInfo(0x0010).bx, 0x0010);
-  EXPECT_EQ(vga.bios.GetFontInfo(0).cx, 16);
-  EXPECT_EQ(vga.bios.GetFontInfo(0).dl, 24);
-  Machine cga(host, MachineConfig{.ega_bios = false, .font_rows_dl = 0});
-  EXPECT_EQ(cga.bios.GetEgaInfo(0x0010).bx, 0x0010);
-  cga.console.SetTextMode(3);
-  EXPECT_TRUE(cga.console.SnowSafe);
+// The EGA information and font queries as each adapter's BIOS answers them: an EGA or
+// VGA fills the registers in, an older BIOS knows neither request and hands them back.
+TEST(Bios, AdapterQueriesAnswerAsEachAdapterWould) {
+  const struct {
+    const char* name;
+    MachineConfig config;
+    std::uint8_t mode;
+    std::uint16_t ega_bx;  // for BX = 0010h in
+    std::uint16_t font_cx;
+    std::uint8_t font_dl;  // for CX = 1234h, DL = 56h in
+    bool snow_safe;        // after the console has set the mode
+  } cases[] = {
+      {"vga", {}, 3, 0x0003, 16, 24, false},
+      {"ega mono", {.mono_display = true, .font_height = 14}, 7, 0x0103, 14, 24, false},
+      {"cga", {.ega_bios = false}, 3, 0x0010, 0x1234, 0x56, true},
+      {"mda", {.ega_bios = false, .equipment_video = 3}, 7, 0x0010, 0x1234, 0x56, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HeadlessHost host;
+    Machine m(host, c.config);
+    m.console.SetTextMode(c.mode);
+    EXPECT_EQ(m.bios.GetEgaInfo(0x0010).bx, c.ega_bx);
+    const VideoBios::FontInfo font = m.bios.GetFontInfo(0, 0x1234, 0x56);
+    EXPECT_EQ(font.cx, c.font_cx);
+    EXPECT_EQ(font.dl, c.font_dl);
+    EXPECT_EQ(m.console.SnowSafe, c.snow_safe);
+  }
 }
 
 }  // namespace

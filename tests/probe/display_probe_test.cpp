@@ -27,6 +27,7 @@ TEST(DisplayProbe, CursorOnDrawsAnUnderlineForEachAdapter) {
     Machine m(host, a.config);
     DisplayProbe probe(m);
     EXPECT_EQ(probe.QueryAdapterClass(), a.adapter_class) << a.name;
+    EXPECT_EQ(probe.HasEgaBios(), a.config.ega_bios) << a.name;
     probe.CursorOn();
     const Frame f = m.CurrentFrame();
     EXPECT_TRUE(f.cursor_visible) << a.name;

@@ -44,6 +44,7 @@ TEST(TitleFromLineTest, CutsAfterTheKeywordAndDropsTheFirstPercent) {
       {"%ISSUE", ""},
       {"%ISSUE %a%b%", "a%b%"},
       {"%ISSUE 123456789012345678901234567890XYZ", "123456789012345678901234567890"},
+      {"%issue x %ISSUE 5", "x ISSUE 5"},  // the cut counts from the first in any case
   };
   for (const auto& c : cases) EXPECT_EQ(TitleFromLine(String255(c.line)).str(), c.title) << c.line;
 }
@@ -107,6 +108,7 @@ TEST(MarkerRulesTest, StartAndEndLines) {
       {"START 4", {4, 0}},             // no ";" at all passes
       {"a; START 6;", {6, 0}},         // a ";" before START passes
       {"START 99999999999;", {0, 0}},  // beyond 32 bits
+      {"START 4294967297", {0, 0}},    // 2^32 + 1: no wrap to article 1
       {"START 12;x", {12, 0}},
       {"", {0, 0}},
   };

@@ -117,6 +117,50 @@ TEST_F(ArticleMenuTest, RefusedMovesAndOtherKeysChangeNothing) {
   EXPECT_EQ(screens[6].text, screens[5].text);
 }
 
+// A mark over a list cell before every key tells a key that drew the list again from
+// one that drew nothing.
+TEST_F(ArticleMenuTest, OnlyOrdinaryKeysAndAcceptedMovesDrawTheList) {
+  OpenIssue(OneArticle(1), NumberedContents(2));
+  const struct {
+    std::string_view key;
+    bool drawn;
+    int selected;
+  } keys[] = {
+      {kUp, false, 1},                         // refused on the first line
+      {"q", true, 1},                          // drawn again, unchanged
+      {std::string_view("\0;", 2), false, 1},  // F1
+      {kDown, true, 2},
+      {kDown, false, 2},  // refused on the last line
+  };
+  for (const auto& k : keys) run.host.Press(k.key);
+  run.MarkBeforeEveryKey(1, 3);
+  EXPECT_EQ(run.Run(), std::nullopt);
+  const auto& screens = run.host.screens;
+  ASSERT_EQ(screens.size(), std::size(keys) + 2);  // the issue menu's Enter first
+  for (std::size_t i = 0; i < std::size(keys); ++i) {
+    SCOPED_TRACE("after key " + std::to_string(i));
+    const FrameCopy& s = screens[i + 2];
+    EXPECT_EQ(s.Char(1, 3) != ProgramRun::kMark, keys[i].drawn);
+    EXPECT_EQ(s.Attr(1, 3), keys[i].selected == 1 ? 13 : 5);
+    EXPECT_EQ(s.Attr(1, 4), keys[i].selected == 2 ? 13 : 5);
+  }
+}
+
+// Drawn or not, every key is read right at the end of a retrace, each a frame later.
+TEST_F(ArticleMenuTest, EveryKeyIsReadAsARetraceEnds) {
+  OpenIssue(OneArticle(1), NumberedContents(2));
+  run.host.Press(kUp);
+  run.host.Press(kUp);
+  run.host.Press("q");
+  EXPECT_EQ(run.Run(), std::nullopt);
+  const auto& screens = run.host.screens;
+  ASSERT_EQ(screens.size(), 5u);
+  for (std::size_t i = 1; i < screens.size(); ++i) {
+    EXPECT_TRUE(AtRetraceEnd(screens[i].time_us)) << i;
+    EXPECT_GT(screens[i].time_us, screens[i - 1].time_us) << i;
+  }
+}
+
 TEST_F(ArticleMenuTest, EscAndExtendedCode27GoBackToTheIssueMenu) {
   for (const std::string_view leave : {kEsc, std::string_view("\0\x1b", 2)}) {
     ReaderFixture f;

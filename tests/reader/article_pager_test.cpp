@@ -246,6 +246,29 @@ TEST_F(PagerTest, KeysTypedWhileThePagerFadesInAreDiscarded) {
   ExpectView(run.host.screens[2], 1, 24);
 }
 
+// A Down typed while the view is drawn again for the Down before it is gone by the time
+// the next key is read.
+TEST_F(PagerTest, KeysTypedWhileTheViewIsRedrawnAreDiscarded) {
+  OpenArticle(OneArticle(30));
+  run.host.Press(kDown);
+  bool armed = false;
+  std::optional<std::int64_t> typed;
+  run.host.on_key_wait = [&](std::size_t key) { armed = key == 2; };
+  run.host.on_present = [&](const Frame& frame) {
+    if (!armed) return;
+    armed = false;  // the first frame of the redraw's retrace wait
+    typed = frame.time_us + 100;
+    run.host.TypeAt(*typed, kDown);
+  };
+  EXPECT_EQ(run.Run(), std::nullopt);
+  const auto& screens = run.host.screens;
+  ASSERT_EQ(screens.size(), 4u);
+  ASSERT_TRUE(typed.has_value());
+  ASSERT_GT(*typed, screens[2].time_us);
+  ASSERT_LT(*typed, screens[3].time_us);
+  ExpectView(screens[3], 2, 25);
+}
+
 TEST_F(PagerTest, AnArticleOfMoreThan5000LinesShowsItsFirst5000) {
   OpenArticle(OneArticle(5010));
   run.host.Press(kPageDown, 209);

@@ -81,6 +81,22 @@ TEST_F(ReportTest, ShowsTheReportForExitCodeTwo) {
   EXPECT_EQ(f.cursor_row, 24);
 }
 
+TEST(ReportExitCode, ShownAsASigned16BitNumber) {
+  const struct {
+    int code;
+    const char* line;
+  } cases[] = {{40000, "EC: -25536"}, {65535, "EC: -1"}, {32767, "EC: 32767"}, {5, "EC: 5"}};
+  for (const auto& c : cases) {
+    HeadlessHost host;
+    Machine m(host);
+    m.console.Init();
+    FatalReport report(m);
+    report.Init();
+    m.dos.RunExitSteps(c.code);
+    EXPECT_EQ(Row(m, 19), c.line) << c.code;
+  }
+}
+
 TEST_F(ReportTest, ColoursAreForegroundsOnTheNormalBackground) {
   m.console.NormalAttr = 0x1E;  // the screen the program found was yellow on blue
   EndWith(2);

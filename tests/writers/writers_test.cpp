@@ -86,6 +86,8 @@ TEST_F(WritersTest, WriteCodedShowsCodesAsColour) {
       {"~ 9a~+2b~$Ac~$fd", 7, "abcd", "92AF", 15},
       {"~x1y", 7, "~x1y", "7777", 7},
       {"~1a~12", 7, "~1a", "777", 12},
+      {"~  x", 7, "~  x", "7777", 7},  // two blanks read as nothing, not as 0
+      {"~abx", 7, "~abx", "7777", 7},  // nor do two letters
   };
   for (const CodedCase& c : cases) {
     m.console.ConsoleAttr = c.start_attr;
