@@ -173,19 +173,24 @@ TEST(HostileFolders, EntriesThatAreNotFilesEndWithTheReportAndTheirNumber) {
        "EC: 5"},
   };
   for (const auto& kind : kinds) {
-    // Under the contents file's name, and under the issue file's: ZYRAN.01 is catalogued
-    // and gives issue 1, whose issue file is ZYRAN.001.
-    for (const bool contents : {true, false}) {
-      SCOPED_TRACE(std::string(kind.kind) + (contents ? " as ZYRAN_C.001" : " as ZYRAN.001"));
+    // Under the contents file's name, under the issue file's (ZYRAN.01 is catalogued and
+    // gives issue 1, whose issue file is ZYRAN.001), and in lower case, which the opening
+    // finds by its match in any case.
+    const struct {
+      const char* issue;
+      const char* contents;
+      const char* entry;
+    } places[] = {
+        {"ZYRAN.001", "", "ZYRAN_C.001"},
+        {"ZYRAN.01", "ZYRAN_C.001", "ZYRAN.001"},
+        {"ZYRAN.001", "", "zyran_c.001"},
+    };
+    for (const auto& place : places) {
+      SCOPED_TRACE(std::string(kind.kind) + " as " + place.entry);
       FixtureDir dir;
       const ChildResult child = RunInChild([&] {
-        if (contents) {
-          MakeIssue(dir, "ZYRAN.001", "");
-          kind.make("ZYRAN_C.001");
-        } else {
-          MakeIssue(dir, "ZYRAN.01", "ZYRAN_C.001");
-          kind.make("ZYRAN.001");
-        }
+        MakeIssue(dir, place.issue, place.contents);
+        kind.make(place.entry);
         ProgramRun run;
         run.host.Press(kEnter);
         return Outcome(run);
