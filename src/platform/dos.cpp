@@ -194,20 +194,25 @@ bool Dos::AtEnd(TextFile& file) {
 }
 
 // A line ends at CR (with an LF right after it), or at a lone LF; what does not fit in
-// `capacity` is skipped up to the line end.
+// `capacity` is skipped up to the line end. The buffer is scanned a stretch at a time, so
+// that a line of megabytes costs little more than its reading.
 std::size_t Dos::ReadLineInto(TextFile& file, char* out, std::size_t capacity) {
   if (!file.is_open()) Exit(dos_error::kFileNotOpen);
+  const auto ends_text = [](std::uint8_t c) { return c == '\r' || c == '\n' || c == 26; };
   std::size_t n = 0;
-  for (;;) {
-    const int c = Fill(file);
-    if (c < 0 || c == 26) break;
+  while (Fill(file) >= 0) {
+    const std::uint8_t* from = file.buffer_.data() + file.pos_;
+    const std::uint8_t* to = file.buffer_.data() + file.end_;
+    const std::uint8_t* stop = std::find_if(from, to, ends_text);
+    const std::size_t kept = std::min<std::size_t>(stop - from, capacity - n);
+    std::copy_n(from, kept, out + n);
+    n += kept;
+    file.pos_ = static_cast<std::size_t>(stop - file.buffer_.data());
+    if (stop == to) continue;  // the line goes on in the next stretch of the file
+    if (*stop == 26) break;    // left in place: the text has ended
     ++file.pos_;
-    if (c == '\n') break;
-    if (c == '\r') {
-      if (Fill(file) == '\n') ++file.pos_;
-      break;
-    }
-    if (n < capacity) out[n++] = static_cast<char>(c);
+    if (*stop == '\r' && Fill(file) == '\n') ++file.pos_;
+    break;
   }
   return n;
 }
