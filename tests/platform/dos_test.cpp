@@ -181,6 +181,18 @@ TEST(TextFile, LinesLongerThanTheBufferReadWhole) {
   EXPECT_TRUE(m.dos.AtEnd(f));
 }
 
+TEST(TextFile, LineEndsAndTheEndOfTextAcrossTheBufferEdge) {
+  // The file is read 4,096 bytes at a time: the CR, its LF or a 26 can fall either side.
+  for (std::size_t before : {4094u, 4095u, 4096u, 8191u}) {
+    SCOPED_TRACE(before);
+    const std::string first(before, 'x');
+    using V = std::vector<std::string>;
+    EXPECT_EQ(Lines(first + "\r\nnext"), (V{first.substr(0, 255), "next"}));
+    EXPECT_EQ(Lines(first + "\n\rnext"), (V{first.substr(0, 255), "", "next"}));
+    EXPECT_EQ(Lines(first + "\x1a\r\nnext"), (V{first.substr(0, 255)}));
+  }
+}
+
 TEST(TextFile, OpeningAgainStartsAtTheFirstLine) {
   OpenFile file("first\r\nsecond\r\n");
   Machine& m = file.m;
