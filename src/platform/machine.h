@@ -236,9 +236,13 @@ class Console {
   Machine& m_;
 };
 
-// A DOS text-file variable.
+// A DOS text-file variable. One that goes while open gives its handle back.
 class TextFile {
  public:
+  TextFile() = default;
+  TextFile(const TextFile&) = delete;
+  TextFile& operator=(const TextFile&) = delete;
+  ~TextFile();
   bool is_open() const { return fd_ >= 0; }
 
  private:
@@ -300,6 +304,11 @@ class Dos {
   SearchResult FindFirst(std::string_view pattern, std::uint8_t attributes);
   SearchResult FindNext();
   static bool MatchesPattern(std::string_view name83, std::string_view pattern);
+  // Whether a DOS directory could hold the name, in upper case: a base of one to eight
+  // characters, and an extension of one to three after a dot if there is one; no control
+  // character, blank or any of " * + , / : ; < = > ? [ \ ] |. Only such names are found
+  // by the search or by an opening's match in any case.
+  static bool IsDosName(std::string_view name);
 
   // Text files. Every failure ends the program with the DOS error number.
   void OpenRead(TextFile& file, std::string_view name);

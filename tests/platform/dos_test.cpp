@@ -52,6 +52,45 @@ TEST(Wildcard, IssuePatternMatchesAsDosDoes) {
   EXPECT_FALSE(Dos::MatchesPattern("ABC.TXT", "*.DOC"));
 }
 
+TEST(DosNames, OnlyNamesADosDirectoryCouldHold) {
+  struct Case {
+    std::string_view name;
+    bool held;
+  };
+  const Case cases[] = {
+      {"ZYRAN.001", true},
+      {"zyran_c.001", true},  // held in upper case
+      {"A", true},
+      {"ABCDEFGH.XYZ", true},
+      {"ZYRAN.0", true},
+      {"\x80\xE9\xFF.\xE5", true},  // bytes from 128 up were DOS characters
+      {"A-B_C~1.$!#", true},
+      {"%&'()@^`.{}", true},
+      {"", false},
+      {".", false},
+      {"..", false},
+      {".ZYRAN", false},  // a hidden file of Linux
+      {"ZYRAN.", false},
+      {"ABCDEFGHI.TXT", false},
+      {"A.ABCD", false},
+      {"A.B.C", false},
+      {"ZYRAN.0\t", false},
+      {"ZYRAN.0 ", false},
+      {"ZY RAN.001", false},
+      {"ZYRAN.0\x01", false},
+      {"ZYRAN.0\x1b", false},
+      {"ZYRAN.0\x7f", false},
+      {std::string_view("ZYRAN.0\0", 8), false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Dos::IsDosName(c.name), c.held) << ::testing::PrintToString(std::string(c.name));
+  }
+  for (const char reserved : std::string_view("\"*+,/:;<=>?[\\]|")) {
+    EXPECT_FALSE(Dos::IsDosName(std::string("A") + reserved + ".TXT")) << reserved;
+    EXPECT_FALSE(Dos::IsDosName(std::string("A.T") + reserved)) << reserved;
+  }
+}
+
 TEST(FileSearch, SkipsDirectoriesAndHiddenFilesAndSortsByUpperCase) {
   TempDir dir;
   for (const char* name : {"zyran.003", "ZYRAN.001", "ZYRAN_C.001", "ZYRAN.0AB", ".ZYRAN.009"}) {
@@ -142,6 +181,18 @@ TEST(TextFile, LinesLongerThanTheBufferReadWhole) {
   EXPECT_TRUE(m.dos.AtEnd(f));
 }
 
+TEST(TextFile, LineEndsAndTheEndOfTextAcrossTheBufferEdge) {
+  // The file is read 4,096 bytes at a time: the CR, its LF or a 26 can fall either side.
+  for (std::size_t before : {4094u, 4095u, 4096u, 8191u}) {
+    SCOPED_TRACE(before);
+    const std::string first(before, 'x');
+    using V = std::vector<std::string>;
+    EXPECT_EQ(Lines(first + "\r\nnext"), (V{first.substr(0, 255), "next"}));
+    EXPECT_EQ(Lines(first + "\n\rnext"), (V{first.substr(0, 255), "", "next"}));
+    EXPECT_EQ(Lines(first + "\x1a\r\nnext"), (V{first.substr(0, 255)}));
+  }
+}
+
 TEST(TextFile, OpeningAgainStartsAtTheFirstLine) {
   OpenFile file("first\r\nsecond\r\n");
   Machine& m = file.m;
@@ -159,6 +210,41 @@ TEST(TextFile, FormedNameFindsAFileInAnyCase) {
   TextFile f;
   m.dos.OpenRead(f, "ZYRAN_C.003");
   EXPECT_EQ(m.dos.ReadLine<80>(f), "contents");
+}
+
+// The match in any case finds only names DOS could hold; the exact name is tried as given.
+TEST(TextFile, TheMatchInAnyCaseFindsOnlyDosNames) {
+  TempDir dir;
+  dir.Write("zyran.0100", "four-character extension\r\n");
+  dir.Write("ZYRAN.0101", "as given\r\n");
+  HeadlessHost host;
+  Machine m(host);
+  TextFile f;
+  EXPECT_EQ(ExitCodeOf([&] { m.dos.OpenRead(f, "ZYRAN.0100"); }), 2);
+  m.dos.OpenRead(f, "ZYRAN.0101");
+  EXPECT_EQ(m.dos.ReadLine<80>(f), "as given");
+}
+
+int OpenDescriptors() {
+  int count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    ++count;
+  }
+  return count;
+}
+
+TEST(TextFile, AFileVariableThatGoesWhileOpenGivesItsHandleBack) {
+  TempDir dir;
+  dir.Write("F.TXT", "x\r\n");
+  HeadlessHost host;
+  Machine m(host);
+  const int before = OpenDescriptors();
+  {
+    TextFile f;
+    m.dos.OpenRead(f, "F.TXT");
+    EXPECT_EQ(OpenDescriptors(), before + 1);
+  }
+  EXPECT_EQ(OpenDescriptors(), before);
 }
 
 TEST(DosErrors, FailedOperationsEndTheProgramWithTheirNumbers) {
