@@ -1,9 +1,10 @@
 // How build/rivex ends as a process when the program fails: run in a pseudo-terminal in a
-// folder whose issue has no contents file, opened with Enter.
+// folder whose issue cannot be opened, opened with Enter.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -86,22 +87,34 @@ class RivexInPty {
 };
 
 // The report is the last screen, left on the terminal's main screen, and the process
-// status carries the exit code.
-TEST(RivexExit, AMissingContentsFileEndsWithTwoAndTheReportOnTheScreen) {
-  testing::TempDir dir;
-  dir.Write("ZYRAN.001", "%ISSUE_ID no contents file\r\nSTART 1;\r\ntext\r\nEND 1;\r\n");
-  RivexInPty rivex(dir.path().string());
-  ASSERT_TRUE(rivex.started());
-  // Enter is typed until the menu takes it: keys typed while it fades in are discarded.
-  const std::optional<int> status = rivex.TypeUntilEnd("\r", 300ms, 20s);
-  ASSERT_TRUE(status.has_value()) << "build/rivex did not end";
-  EXPECT_EQ(*status, 2);
-  const std::size_t left = rivex.output.rfind("\x1b[?1049l");  // the alternate screen left
-  ASSERT_NE(left, std::string::npos);
-  const std::string after = rivex.output.substr(left);
-  for (const std::string_view text :
-       {"Oh shit.", "Something fucked up.", "EC: 2", "MA: 100000", "Have a nice day. :>"}) {
-    EXPECT_NE(after.find(text), std::string::npos) << text;
+// status carries the exit code: 2 for a missing contents file, 5 for one that is a FIFO
+// (which a plain open would wait on for good).
+TEST(RivexExit, AFailedOpenEndsWithItsNumberAndTheReportOnTheScreen) {
+  struct Case {
+    const char* name;
+    bool fifo;
+    int status;
+  };
+  for (const Case& c : {Case{"no contents file", false, 2}, Case{"a FIFO", true, 5}}) {
+    testing::TempDir dir;
+    dir.Write("ZYRAN.001", "%ISSUE_ID no contents file\r\nSTART 1;\r\ntext\r\nEND 1;\r\n");
+    if (c.fifo) {
+      ASSERT_EQ(mkfifo((dir.path() / "ZYRAN_C.001").c_str(), 0600), 0);
+    }
+    RivexInPty rivex(dir.path().string());
+    ASSERT_TRUE(rivex.started());
+    // Enter is typed until the menu takes it: keys typed while it fades in are discarded.
+    const std::optional<int> status = rivex.TypeUntilEnd("\r", 300ms, 20s);
+    ASSERT_TRUE(status.has_value()) << c.name << ": build/rivex did not end";
+    EXPECT_EQ(*status, c.status) << c.name;
+    const std::size_t left = rivex.output.rfind("\x1b[?1049l");  // the alternate screen left
+    ASSERT_NE(left, std::string::npos) << c.name;
+    const std::string after = rivex.output.substr(left);
+    for (const std::string& text : {std::string("Oh shit."), std::string("Something fucked up."),
+                                    "EC: " + std::to_string(c.status), std::string("MA: 100000"),
+                                    std::string("Have a nice day. :>")}) {
+      EXPECT_NE(after.find(text), std::string::npos) << c.name << ": " << text;
+    }
   }
 }
 
