@@ -23,13 +23,13 @@ Image RasterOfPicture(const Frame& frame) {
 
 // Paints scan lines of the cursor's cell in its character's foreground colour. The shape
 // is the cursor start and end registers' 5-bit lines: bit 5 of the start hides the cursor,
-// and so does a start below the end; lines past the cell's last are not drawn.
+// and a start below the end draws no line; lines past the cell's last are not drawn.
 void DrawCursor(const Frame& frame, Image& image) {
   if (!frame.cursor_visible || (frame.cursor_start & 0x20) != 0) return;
   const int first = frame.cursor_start & 0x1F;
   const int last = std::min(frame.cursor_end & 0x1F, kCellHeight - 1);
   const int column = frame.cursor_column, row = frame.cursor_row;
-  if (first > (frame.cursor_end & 0x1F) || column >= kColumns || row >= kRows) return;
+  if (column >= kColumns || row >= kRows) return;
   const Rgb colour = LookOfTextCell(frame, column, row).fg;
   for (int y = first; y <= last; ++y) {
     Rgb* line = &image.At(column * kCellWidth, row * kCellHeight + y);
