@@ -21,8 +21,10 @@ namespace {
 
 using namespace testing;
 
-const std::filesystem::path kGoldenDir = std::filesystem::path(RIVEX_SOURCE_DIR) / "tests/render/golden";
-const std::filesystem::path kMismatchDir = std::filesystem::path(RIVEX_BINARY_DIR) / "golden-mismatch";
+const std::filesystem::path kGoldenDir =
+    std::filesystem::path(RIVEX_SOURCE_DIR) / "tests/render/golden";
+const std::filesystem::path kMismatchDir =
+    std::filesystem::path(RIVEX_BINARY_DIR) / "golden-mismatch";
 
 bool Updating() {
   const char* update = std::getenv("RIVEX_UPDATE_GOLDEN");
@@ -47,8 +49,7 @@ void ExpectGolden(const Image& image, const std::string& name) {
   std::filesystem::create_directories(kMismatchDir);
   std::string fresh_error;
   const bool kept = WritePng(image, fresh, &fresh_error);
-  const std::string where =
-      kept ? "the raster's picture is in " + fresh : "(" + fresh_error + ")";
+  const std::string where = kept ? "the raster's picture is in " + fresh : "(" + fresh_error + ")";
   if (!golden) {
     ADD_FAILURE() << name << ": no stored picture: " << error << "; " << where;
     return;
@@ -135,7 +136,7 @@ TEST(GoldenTest, EveryGlyphAndEveryColour) {
       "\xC7\xC4\xC4\xD7\xC4\xC4\xB6   \xB0\xB0\xB1\xB1\xB2\xB2\xDB\xDB \xDC\xDF\xDC\xDF\xDE\xDD",
       "\xC0\xC4\xC4\xC1\xC4\xC4\xD9 \xC8\xCD\xCD\xCA\xCD\xCD\xBC \xD4\xCD\xCD\xCF\xCD\xCD\xBE "
       "\xD3\xC4\xC4\xD0\xC4\xC4\xBD"};
-  for (int i = 0; i < 3; ++i) page.Write(8, 6 + i, boxes[i], i == 0 ? 0x0B : 0x0B);
+  for (int i = 0; i < 3; ++i) page.Write(8, 6 + i, boxes[i], 0x0B);
   for (int high = 0; high < 16; ++high) {
     for (int fg = 0; fg < 16; ++fg) {
       page.Write(5 * fg, 9 + high, " Ag\xB1\xDB", static_cast<std::uint8_t>(high << 4 | fg));

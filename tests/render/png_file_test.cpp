@@ -3,7 +3,6 @@
 #include "hosts/render/png_file.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
 
 #include <algorithm>

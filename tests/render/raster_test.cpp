@@ -169,7 +169,9 @@ TEST(RasterTest, ColoursGoThroughTheAttributeRegistersAndTheDac) {
       {"register 1 to DAC 4", [](TestFrame& f) { f.copy.attribute_registers[1] = 4; }, kGreen,
        kRed},
       {"DAC 2 turned red", [](TestFrame& f) { f.SetDac(2, 63, 0, 0); }, {255, 0, 0}, kBlue},
-      {"DAC 1 in three levels", [](TestFrame& f) { f.SetDac(1, 21, 42, 63); }, kGreen,
+      {"DAC 1 in three levels",
+       [](TestFrame& f) { f.SetDac(1, 21, 42, 63); },
+       kGreen,
        {85, 170, 255}},
       {"DAC 6 is not brown's", [](TestFrame& f) { f.SetDac(6, 63, 63, 63); }, kGreen, kBlue},
   };

@@ -31,12 +31,11 @@ TEST(ScaleTest, SizesForFactorsAndTheAspect) {
     bool aspect;
     ImageSize size;
   };
-  for (const Case& c : {
-           Case{720, 400, 1, false, {720, 400}}, Case{720, 400, 2, false, {1440, 800}},
-           Case{320, 200, 3, false, {960, 600}}, Case{720, 400, 1, true, {720, 540}},
-           Case{720, 400, 2, true, {1440, 1080}}, Case{320, 200, 1, true, {640, 480}},
-           Case{320, 200, 3, true, {1920, 1440}}, Case{720, 400, 0, false, {720, 400}},
-           Case{320, 200, -2, true, {640, 480}}}) {
+  for (const Case& c : {Case{720, 400, 1, false, {720, 400}}, Case{720, 400, 2, false, {1440, 800}},
+                        Case{320, 200, 3, false, {960, 600}}, Case{720, 400, 1, true, {720, 540}},
+                        Case{720, 400, 2, true, {1440, 1080}}, Case{320, 200, 1, true, {640, 480}},
+                        Case{320, 200, 3, true, {1920, 1440}}, Case{720, 400, 0, false, {720, 400}},
+                        Case{320, 200, -2, true, {640, 480}}}) {
     EXPECT_EQ(ScaledSize(c.width, c.height, c.factor, c.aspect), c.size)
         << c.width << "x" << c.height << " factor " << c.factor << " aspect " << c.aspect;
     const Image scaled = Scaled(Image(c.width, c.height), c.factor, c.aspect);

@@ -82,14 +82,13 @@ TEST(VgaFontTest, HalfBlocksShareTheCellWithoutOverlap) {
 // line), down (bottom), left (first column) and right (ninth column), so boxes join.
 TEST(VgaFontTest, BoxLinesReachTheEdgesTheyRunTo) {
   const std::map<int, std::string> edges = {
-      {0xB3, "UD"},   {0xB4, "UDL"},  {0xB5, "UDL"},  {0xB6, "UDL"}, {0xB7, "DL"},
-      {0xB8, "DL"},   {0xB9, "UDL"},  {0xBA, "UD"},   {0xBB, "DL"},  {0xBC, "UL"},
-      {0xBD, "UL"},   {0xBE, "UL"},   {0xBF, "DL"},   {0xC0, "UR"},  {0xC1, "ULR"},
-      {0xC2, "DLR"},  {0xC3, "UDR"},  {0xC4, "LR"},   {0xC5, "UDLR"}, {0xC6, "UDR"},
-      {0xC7, "UDR"},  {0xC8, "UR"},   {0xC9, "DR"},   {0xCA, "ULR"}, {0xCB, "DLR"},
-      {0xCC, "UDR"},  {0xCD, "LR"},   {0xCE, "UDLR"}, {0xCF, "ULR"}, {0xD0, "ULR"},
-      {0xD1, "DLR"},  {0xD2, "DLR"},  {0xD3, "UR"},   {0xD4, "UR"},  {0xD5, "DR"},
-      {0xD6, "DR"},   {0xD7, "UDLR"}, {0xD8, "UDLR"}, {0xD9, "UL"},  {0xDA, "DR"}};
+      {0xB3, "UD"},   {0xB4, "UDL"},  {0xB5, "UDL"}, {0xB6, "UDL"},  {0xB7, "DL"},  {0xB8, "DL"},
+      {0xB9, "UDL"},  {0xBA, "UD"},   {0xBB, "DL"},  {0xBC, "UL"},   {0xBD, "UL"},  {0xBE, "UL"},
+      {0xBF, "DL"},   {0xC0, "UR"},   {0xC1, "ULR"}, {0xC2, "DLR"},  {0xC3, "UDR"}, {0xC4, "LR"},
+      {0xC5, "UDLR"}, {0xC6, "UDR"},  {0xC7, "UDR"}, {0xC8, "UR"},   {0xC9, "DR"},  {0xCA, "ULR"},
+      {0xCB, "DLR"},  {0xCC, "UDR"},  {0xCD, "LR"},  {0xCE, "UDLR"}, {0xCF, "ULR"}, {0xD0, "ULR"},
+      {0xD1, "DLR"},  {0xD2, "DLR"},  {0xD3, "UR"},  {0xD4, "UR"},   {0xD5, "DR"},  {0xD6, "DR"},
+      {0xD7, "UDLR"}, {0xD8, "UDLR"}, {0xD9, "UL"},  {0xDA, "DR"}};
   for (const auto& [code, expected] : edges) {
     bool up = false, down = false, left = false, right = false;
     for (int x = 0; x < kCellWidth; ++x) {
