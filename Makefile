@@ -3,7 +3,7 @@
 BUILD := build
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build run test bench deps-build deps-test deps-bench clean
+.PHONY: all build run test bench deps-build deps-test deps-bench clean golden
 
 all: build
 
@@ -35,3 +35,9 @@ bench: deps-bench
 
 clean:
 	rm -rf $(BUILD)
+
+# Stores the raster's pictures as the golden images of tests/render/golden/: only for a
+# change of the pictures that is meant.
+golden: deps-build
+	@$(MAKE) --no-print-directory build
+	@cd $(BUILD) && RIVEX_UPDATE_GOLDEN=1 tests/test_render --gtest_filter='GoldenTest.*' --gtest_brief=1
