@@ -45,16 +45,6 @@ std::string CursorPosition(int column, int row) {
   return s;
 }
 
-void AppendColour(std::string& params, const char* kind, const Rgb& c) {
-  if (!params.empty()) params += ';';
-  params += kind;
-  AppendNumber(params, c.r);
-  params += ';';
-  AppendNumber(params, c.g);
-  params += ';';
-  AppendNumber(params, c.b);
-}
-
 std::string_view Glyph(std::uint8_t code) {
   return Cp437Utf8()[code];
 }
@@ -89,11 +79,14 @@ bool RowsLookSame(const TermScreen& a, int row_a, const TermScreen& b, int row_b
 // Draws on a copy of the renderer's state, keeping the state true to the bytes written.
 class Painter {
  public:
-  Painter(ScreenRenderer::State& state, std::string& out) : s_(state), out_(out) {}
+  Painter(ScreenRenderer::State& state, std::string& out, ColourDepth depth)
+      : s_(state), out_(out), depth_(depth) {}
 
   // Clears the whole terminal to black and forgets the colours in force.
   void ClearAll() {
-    out_ += "\x1b[0;48;2;0;0;0m\x1b[2J";
+    std::string params = "0";
+    AppendBackground(params, depth_, kBlack);
+    out_ += "\x1b[" + params + "m\x1b[2J";
     s_.pen = {std::nullopt, kBlack, false};
     std::fill(s_.shown.cells.begin(), s_.shown.cells.end(), TermScreen::kOutside);
   }
@@ -195,7 +188,7 @@ class Painter {
   void SetBackground(const Rgb& bg) {
     if (s_.pen.bg == bg) return;
     std::string params;
-    AppendColour(params, "48;2;", bg);
+    AppendBackground(params, depth_, bg);
     out_ += "\x1b[" + params + "m";
     s_.pen.bg = bg;
   }
@@ -204,7 +197,7 @@ class Painter {
   void SetPen(const TermCell& cell) {
     std::string params;
     if (!IsBlank(cell.glyph)) {
-      if (s_.pen.fg != cell.fg) AppendColour(params, "38;2;", cell.fg);
+      if (s_.pen.fg != cell.fg) AppendForeground(params, depth_, cell.fg);
       if (s_.pen.blink != cell.blink) {
         if (!params.empty()) params += ';';
         params += cell.blink ? "5" : "25";
@@ -212,7 +205,7 @@ class Painter {
       s_.pen.fg = cell.fg;
       s_.pen.blink = cell.blink;
     }
-    if (s_.pen.bg != cell.bg) AppendColour(params, "48;2;", cell.bg);
+    if (s_.pen.bg != cell.bg) AppendBackground(params, depth_, cell.bg);
     s_.pen.bg = cell.bg;
     if (!params.empty()) out_ += "\x1b[" + params + "m";
   }
@@ -277,6 +270,7 @@ class Painter {
 
   ScreenRenderer::State& s_;
   std::string& out_;
+  ColourDepth depth_;
 };
 
 struct Shift {
@@ -335,13 +329,29 @@ void ChangedRows(const TermScreen& shown, const TermScreen& target, int& first, 
 
 }  // namespace
 
-std::string ScreenRenderer::Render(const TermScreen& target) {
+// The screen in the colours the terminal has: cells whose colours it cannot tell apart are
+// the same cell, and a fade steps through the nearest colours it has.
+TermScreen InShownColours(const TermScreen& target, ColourDepth depth) {
+  TermScreen shown = target;
+  for (TermCell& cell : shown.cells) {
+    cell.fg = ShownColour(depth, cell.fg);
+    cell.bg = ShownBackground(depth, cell.bg);
+  }
+  return shown;
+}
+
+std::string ScreenRenderer::Render(const TermScreen& wanted) {
+  if (depth_ != ColourDepth::kTrueColour) return RenderShown(InShownColours(wanted, depth_));
+  return RenderShown(wanted);
+}
+
+std::string ScreenRenderer::RenderShown(const TermScreen& target) {
   std::string out;
   if (!valid_ || !state_.shown.SameGeometry(target)) {
     state_ = State{};
     state_.shown = TermScreen(target.columns, target.rows, target.left, target.top, target.width,
                               target.height);
-    Painter(state_, out).ClearAll();
+    Painter(state_, out, depth_).ClearAll();
     out += kHideCursor;
     state_.cursor_shown = false;
     valid_ = true;
@@ -353,7 +363,7 @@ std::string ScreenRenderer::Render(const TermScreen& target) {
   const auto attempt = [&](auto&& prepare) {
     State s = state_;
     std::string bytes;
-    Painter p(s, bytes);
+    Painter p(s, bytes, depth_);
     prepare(p);
     p.Diff(target);
     if (!best || bytes.size() < best_bytes.size()) {
@@ -374,32 +384,41 @@ std::string ScreenRenderer::Render(const TermScreen& target) {
   }
   state_ = std::move(*best);
   out += best_bytes;
-  Painter(state_, out).PlaceCursor(target);
+  Painter(state_, out, depth_).PlaceCursor(target);
   if (out.empty()) return out;
   return std::string(kBeginUpdate) + out + std::string(kEndUpdate);
 }
 
-std::string FinalScreenBytes(const Frame& frame) {
+std::string FinalScreenBytes(const Frame& frame, ColourDepth depth) {
   std::string out;
   for (int row = 0; row < kScreenRows; ++row) {
+    // Black blanks at the end of a row look as the terminal's own blanks do: leaving them
+    // out keeps a narrower terminal from folding every row.
+    int end = kScreenColumns;
+    while (end > 0) {
+      const TextCellLook look = LookOfTextCell(frame, end - 1, row);
+      if (!(look.code == 0 || IsBlank(look.code)) || !(look.bg == kBlack)) break;
+      --end;
+    }
     std::optional<Rgb> fg, bg;
     bool blink = false;
-    for (int column = 0; column < kScreenColumns; ++column) {
+    for (int column = 0; column < end; ++column) {
       const TextCellLook look = LookOfTextCell(frame, column, row);
       const bool blank = look.code == 0 || IsBlank(look.code);
+      const Rgb cell_fg = ShownColour(depth, look.fg), cell_bg = ShownBackground(depth, look.bg);
       std::string params;
-      if (!blank && fg != look.fg) AppendColour(params, "38;2;", look.fg);
-      if (bg != look.bg) AppendColour(params, "48;2;", look.bg);
+      if (!blank && fg != cell_fg) AppendForeground(params, depth, cell_fg);
+      if (bg != cell_bg) AppendBackground(params, depth, cell_bg);
       if (!blank && blink != look.blink) {
         if (!params.empty()) params += ';';
         params += look.blink ? "5" : "25";
       }
       if (!params.empty()) out += "\x1b[" + params + "m";
       if (!blank) {
-        fg = look.fg;
+        fg = cell_fg;
         blink = look.blink;
       }
-      bg = look.bg;
+      bg = cell_bg;
       out += Glyph(look.code);
     }
     out += "\x1b[0m\r\n";

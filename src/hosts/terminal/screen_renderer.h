@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "hosts/terminal/colour_depth.h"
 #include "hosts/terminal/terminal_screen.h"
 #include "platform/host.h"
 
@@ -15,6 +16,8 @@ namespace rivex {
 
 class ScreenRenderer {
  public:
+  explicit ScreenRenderer(ColourDepth depth = ColourDepth::kTrueColour) : depth_(depth) {}
+
   // The bytes that make the terminal show `target`; from then on it is what is shown.
   std::string Render(const TermScreen& target);
   // The terminal's content is unknown (a resize, a return from the shell): the next
@@ -35,12 +38,16 @@ class ScreenRenderer {
   const State& state() const { return state_; }
 
  private:
+  std::string RenderShown(const TermScreen& target);
+
+  ColourDepth depth_;
   State state_;
   bool valid_ = false;
 };
 
 // The text screen printed at the end onto the terminal's main screen, where it stays:
-// one line a row, in colour, the colours reset before each line end.
-std::string FinalScreenBytes(const Frame& frame);
+// one line a row, in colour, without the black blanks that end it, the colours reset
+// before each line end.
+std::string FinalScreenBytes(const Frame& frame, ColourDepth depth = ColourDepth::kTrueColour);
 
 }  // namespace rivex

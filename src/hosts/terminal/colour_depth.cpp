@@ -1,0 +1,161 @@
+#include "hosts/terminal/colour_depth.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+
+namespace rivex {
+
+namespace {
+
+// The 16 ANSI colours in their SGR order, as the VGA shows its own 16.
+constexpr std::array<Rgb, 16> kAnsiColours = {{{0, 0, 0},
+                                               {170, 0, 0},
+                                               {0, 170, 0},
+                                               {170, 85, 0},
+                                               {0, 0, 170},
+                                               {170, 0, 170},
+                                               {0, 170, 170},
+                                               {170, 170, 170},
+                                               {85, 85, 85},
+                                               {255, 85, 85},
+                                               {85, 255, 85},
+                                               {255, 255, 85},
+                                               {85, 85, 255},
+                                               {255, 85, 255},
+                                               {85, 255, 255},
+                                               {255, 255, 255}}};
+
+// The six levels of each component in the 256-colour cube.
+constexpr std::array<int, 6> kCubeLevels = {0, 95, 135, 175, 215, 255};
+
+int Distance(const Rgb& a, const Rgb& b) {
+  const int dr = a.r - b.r, dg = a.g - b.g, db = a.b - b.b;
+  return dr * dr + dg * dg + db * db;
+}
+
+// The nearest of the first `count` ANSI colours.
+int NearestAnsi(const Rgb& c, int count) {
+  int best = 0;
+  for (int i = 1; i < count; ++i) {
+    if (Distance(c, kAnsiColours[i]) < Distance(c, kAnsiColours[best])) best = i;
+  }
+  return best;
+}
+
+int NearestLevel(int v) {
+  int best = 0;
+  for (int i = 1; i < 6; ++i) {
+    if (std::abs(v - kCubeLevels[i]) < std::abs(v - kCubeLevels[best])) best = i;
+  }
+  return best;
+}
+
+// The nearest entry of the 256-colour palette's fixed part (16 to 255: the cube and the
+// grey ramp; the first 16 are whatever the terminal's theme makes them).
+int Nearest256(const Rgb& c) {
+  const int r = NearestLevel(c.r), g = NearestLevel(c.g), b = NearestLevel(c.b);
+  const Rgb cube{static_cast<std::uint8_t>(kCubeLevels[r]), static_cast<std::uint8_t>(kCubeLevels[g]),
+                 static_cast<std::uint8_t>(kCubeLevels[b])};
+  const int grey_step = std::min(23, std::max(0, ((c.r + c.g + c.b) / 3 - 8 + 5) / 10));
+  const auto level = static_cast<std::uint8_t>(8 + 10 * grey_step);
+  const Rgb grey{level, level, level};
+  return Distance(c, grey) < Distance(c, cube) ? 232 + grey_step : 16 + 36 * r + 6 * g + b;
+}
+
+Rgb Colour256(int index) {
+  if (index >= 232) {
+    const auto level = static_cast<std::uint8_t>(8 + 10 * (index - 232));
+    return {level, level, level};
+  }
+  const int i = index - 16;
+  return {static_cast<std::uint8_t>(kCubeLevels[i / 36]),
+          static_cast<std::uint8_t>(kCubeLevels[i / 6 % 6]),
+          static_cast<std::uint8_t>(kCubeLevels[i % 6])};
+}
+
+void AppendNumber(std::string& out, int n) {
+  out += std::to_string(n);
+}
+
+void AppendColour(std::string& params, ColourDepth depth, const Rgb& c, bool background) {
+  if (!params.empty()) params += ';';
+  switch (depth) {
+    case ColourDepth::kTrueColour:
+      params += background ? "48;2;" : "38;2;";
+      AppendNumber(params, c.r);
+      params += ';';
+      AppendNumber(params, c.g);
+      params += ';';
+      AppendNumber(params, c.b);
+      return;
+    case ColourDepth::k256:
+      params += background ? "48;5;" : "38;5;";
+      AppendNumber(params, Nearest256(c));
+      return;
+    case ColourDepth::k16: {
+      const int i = NearestAnsi(c, background ? 8 : 16);
+      AppendNumber(params, (background ? 40 : i < 8 ? 30 : 90 - 8) + i);
+      return;
+    }
+  }
+}
+
+bool Is(const char* value, const char* name) {
+  return value != nullptr && std::strcmp(value, name) == 0;
+}
+
+}  // namespace
+
+ColourEnvironment ColourEnvironmentNow() {
+  return {std::getenv("RIVEX_COLOR"), std::getenv("COLORTERM"), std::getenv("TERM")};
+}
+
+std::optional<ColourDepth> ForcedColourDepth(const ColourEnvironment& env) {
+  if (Is(env.rivex_color, "truecolor")) return ColourDepth::kTrueColour;
+  if (Is(env.rivex_color, "256")) return ColourDepth::k256;
+  if (Is(env.rivex_color, "16")) return ColourDepth::k16;
+  return std::nullopt;
+}
+
+std::optional<ColourDepth> AnnouncedColourDepth(const ColourEnvironment& env) {
+  if (const auto forced = ForcedColourDepth(env)) return forced;
+  if (Is(env.colorterm, "truecolor") || Is(env.colorterm, "24bit")) {
+    return ColourDepth::kTrueColour;
+  }
+  return std::nullopt;
+}
+
+ColourDepth FallbackColourDepth(const ColourEnvironment& env) {
+  if (env.term != nullptr && std::strstr(env.term, "256color") != nullptr) {
+    return ColourDepth::k256;
+  }
+  return ColourDepth::k16;
+}
+
+Rgb ShownColour(ColourDepth depth, const Rgb& c) {
+  switch (depth) {
+    case ColourDepth::kTrueColour:
+      return c;
+    case ColourDepth::k256:
+      return Colour256(Nearest256(c));
+    case ColourDepth::k16:
+      return kAnsiColours[NearestAnsi(c, 16)];
+  }
+  return c;
+}
+
+Rgb ShownBackground(ColourDepth depth, const Rgb& c) {
+  return depth == ColourDepth::k16 ? kAnsiColours[NearestAnsi(c, 8)] : ShownColour(depth, c);
+}
+
+void AppendForeground(std::string& params, ColourDepth depth, const Rgb& c) {
+  AppendColour(params, depth, c, false);
+}
+
+void AppendBackground(std::string& params, ColourDepth depth, const Rgb& c) {
+  AppendColour(params, depth, c, true);
+}
+
+}  // namespace rivex
