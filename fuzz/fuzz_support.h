@@ -80,15 +80,24 @@ struct Span {
 };
 
 // The memory as it stood when the guard was made, to be compared later outside the spans
-// the step in between may write.
+// the step in between may write. One guard at a time: the copy reuses one buffer, since a
+// fresh megabyte for every input costs more in page faults than the run itself.
 class MemoryGuard {
  public:
-  explicit MemoryGuard(const Memory& memory) : memory_(memory), before_(Copy(memory)) {}
+  explicit MemoryGuard(const Memory& memory) : memory_(memory) {
+    Expect(!in_use_, "two memory guards at once");
+    in_use_ = true;
+    std::memcpy(Buffer().data(), memory.At(0), Buffer().size());
+  }
+  ~MemoryGuard() { in_use_ = false; }
+  MemoryGuard(const MemoryGuard&) = delete;
+  MemoryGuard& operator=(const MemoryGuard&) = delete;
 
   // The first changed address outside `allowed`, or -1.
   long long FirstChange(std::initializer_list<Span> allowed) const {
+    const std::vector<std::uint8_t>& before = Buffer();
     std::uint32_t at = 0;
-    const std::uint32_t end = static_cast<std::uint32_t>(before_.size());
+    const auto end = static_cast<std::uint32_t>(before.size());
     while (at < end) {
       std::uint32_t stop = end;
       bool skip = false;
@@ -101,8 +110,8 @@ class MemoryGuard {
         if (s.from > at && s.from < stop) stop = s.from;
       }
       if (skip) continue;
-      if (std::memcmp(memory_.At(at), before_.data() + at, stop - at) != 0) {
-        while (memory_.Peek(at) == before_[at]) ++at;
+      if (std::memcmp(memory_.At(at), before.data() + at, stop - at) != 0) {
+        while (memory_.Peek(at) == before[at]) ++at;
         return at;
       }
       at = stop;
@@ -111,14 +120,13 @@ class MemoryGuard {
   }
 
  private:
-  static std::vector<std::uint8_t> Copy(const Memory& memory) {
-    std::vector<std::uint8_t> bytes(1u << 20);
-    std::memcpy(bytes.data(), memory.At(0), bytes.size());
+  static std::vector<std::uint8_t>& Buffer() {
+    static std::vector<std::uint8_t> bytes(1u << 20);
     return bytes;
   }
+  static inline bool in_use_ = false;
 
   const Memory& memory_;
-  std::vector<std::uint8_t> before_;
 };
 
 // The bytes of the text screen of page 0 in the current mode, and the page-0 cursor word.

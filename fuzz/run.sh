@@ -2,7 +2,8 @@
 # Runs every fuzz target of a fuzzing build for a bounded time, side by side, each from
 # its seed corpus (fuzz/corpus/<target>) and the inputs it found before
 # (<build>/corpus/<target>). An input that makes a target fail is copied into the seed
-# corpus, where the replay tests of `make test` pick it up, and the run fails.
+# corpus, where the replay tests of `make test` pick it up, and the run fails. A target's
+# dictionary, fuzz/dict/<target>.dict, gives the fuzzer the tokens its input format knows.
 #   fuzz/run.sh BUILD_DIR SECONDS
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -16,7 +17,9 @@ pids=()
 for t in "${targets[@]}"; do
   mkdir -p "$build/corpus/$t" "$build/findings/$t" "$build/logs"
   rm -f "$build/findings/$t"/*
-  "$build/fuzz/$t" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 \
+  dict=()
+  [ -f "fuzz/dict/$t.dict" ] && dict=(-dict="fuzz/dict/$t.dict")
+  "$build/fuzz/$t" "${dict[@]}" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 \
     -max_len="${max_len[$t]}" -print_final_stats=1 -artifact_prefix="$build/findings/$t/" \
     "$build/corpus/$t" "fuzz/corpus/$t" >"$build/logs/$t.log" 2>&1 &
   pids+=($!)
