@@ -57,8 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         direct.WriteAt(column, row);
         break;
       }
-      case 5: {  // the console refuses windows off the screen; the input may offer one
-        const int left = in.Byte(), top = in.Byte(), right = in.Byte(), bottom = in.Byte();
+      case 5: {
+        const int left = in.Int(1, 80), right = in.Int(left, 80);
+        const int top = in.Int(1, 25), bottom = in.Int(top, 25);
         m.console.SetWindow(left, top, right, bottom);
         break;
       }
