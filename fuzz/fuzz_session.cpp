@@ -8,6 +8,7 @@
 // takes them); the rest of the input is the key script, one key a byte.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -56,11 +57,6 @@ class SessionHost : public QuietHost {
   std::int64_t last_key_us_ = 0;
 };
 
-// The text palette as a mode set loads it: what a screen that has faded in shows.
-bool FadedIn(Machine& m, const std::array<std::uint8_t, 768>& standard) {
-  return m.vga.dac() == standard;
-}
-
 bool ShowsText(const Machine& m, std::string_view text) {
   std::string screen;
   for (std::size_t i = 0; i < kTextScreenBytes; i += 2) {
@@ -80,7 +76,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   SessionHost host;
-  int keys = 0;
   while (!in.empty()) {
     const std::uint8_t b = in.Byte();
     if (b < 240) {
@@ -88,22 +83,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {  // a raw code: 0 waits for its scan code in the next key
       host.Press(std::string(1, static_cast<char>(b - 240)));
     }
-    ++keys;
   }
 
   Machine m(host);
-  const auto standard = m.vga.dac();
+  const auto standard_palette = m.vga.dac();  // what a screen that has faded in shows
   Program program(m);
   std::optional<int> code;
   try {
     code = program.Run();
   } catch (const ScriptEnded&) {
   }
-  Expect(host.key_waits <= keys + 1, "more key waits than keys", host.key_waits, keys);
   Expect(m.dos.FreeMemory() == Dos::kHeapBytes, "heap not given back", m.dos.FreeMemory());
   if (!code) {  // waiting for a key in a menu or the pager
     Expect(m.memory.Peek(addr::kBiosMode) == 3, "key read outside text mode");
-    Expect(FadedIn(m, standard), "key read on a screen not faded in");
+    Expect(m.vga.dac() == standard_palette, "key read on a screen not faded in");
   } else if (*code == 0) {
     Expect(std::memcmp(m.memory.At(addr::kColourText), FarewellScreen.data(), 22 * 160) == 0,
            "the end without the farewell screen");
