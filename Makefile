@@ -1,9 +1,15 @@
 # Entry points: `make` builds everything into build/, `make run` starts the reader on the
-# sample magazine, `make test` runs every test, `make bench` the benchmarks.
+# sample magazine, `make test` runs every test, `make bench` the benchmarks, `make fuzz`
+# every fuzz target for FUZZ_SECONDS each (in build-fuzz/, with clang), `make test-asan`
+# every test built with AddressSanitizer and UndefinedBehaviorSanitizer (in build-asan/).
 BUILD := build
+FUZZ_BUILD := build-fuzz
+ASAN_BUILD := build-asan
+FUZZ_SECONDS := 60
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build run test bench deps-build deps-test deps-bench clean golden
+.PHONY: all build run test bench fuzz test-asan golden deps-build deps-test deps-bench deps-fuzz \
+  clean
 
 all: build
 
@@ -20,6 +26,9 @@ deps-test:
 deps-bench:
 	@tools/install-deps.sh bench
 
+deps-fuzz:
+	@tools/install-deps.sh fuzz
+
 run: deps-build
 	@$(MAKE) --no-print-directory build
 	@cd examples && ../$(BUILD)/rivex
@@ -33,8 +42,28 @@ bench: deps-bench
 	@cmake --build $(BUILD) -j $(JOBS) -- --no-print-directory
 	@bench/run.sh $(BUILD)
 
+fuzz: deps-fuzz
+	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	  -DRIVEX_FUZZ=ON >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) -- --no-print-directory
+	@fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+# Sanitizer reports, the suite's own and those of the build/rivex it starts in tmux and in
+# pseudo-terminals, go to files; any file there fails the run.
+SANITIZER_LOGS := $(CURDIR)/$(ASAN_BUILD)/sanitizer-logs
+test-asan: deps-test
+	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRIVEX_SANITIZE=ON >/dev/null
+	@cmake --build $(ASAN_BUILD) -j $(JOBS) -- --no-print-directory
+	@rm -rf $(SANITIZER_LOGS) && mkdir -p $(SANITIZER_LOGS)
+	@cd $(ASAN_BUILD) && \
+	  ASAN_OPTIONS=log_path=$(SANITIZER_LOGS)/asan:detect_leaks=1:abort_on_error=1 \
+	  UBSAN_OPTIONS=log_path=$(SANITIZER_LOGS)/ubsan:halt_on_error=1:print_stacktrace=1 \
+	  ctest --output-on-failure -j $(JOBS); status=$$?; \
+	  if [ -n "$$(ls -A $(SANITIZER_LOGS))" ]; then cat $(SANITIZER_LOGS)/*; status=1; fi; \
+	  exit $$status
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(FUZZ_BUILD) $(ASAN_BUILD)
 
 # Stores the raster's pictures as the golden images of tests/render/golden/: only for a
 # change of the pictures that is meant.

@@ -89,7 +89,8 @@ Sequence ParseEscape(std::string_view in) {
   if (in.size() < 2) return {Parse::kIncomplete};
   if (in[1] == 'O') {  // SS3, with modifier digits in some terminals
     std::size_t j = 2;
-    while (j < in.size() && ((in[j] >= '0' && in[j] <= '9') || in[j] == ';')) ++j;
+    while (j < in.size() && j < kMaxSequence && ((in[j] >= '0' && in[j] <= '9') || in[j] == ';'))
+      ++j;
     if (j >= kMaxSequence) return {Parse::kKey, j};
     if (j == in.size()) return {Parse::kIncomplete};
     return {Parse::kKey, j + 1, LetterKey(in[j])};
