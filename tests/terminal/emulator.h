@@ -19,6 +19,7 @@ class Emulator {
     Rgb fg{}, bg{};
     bool default_fg = false, default_bg = false;
     bool blink = false, bold = false;
+    int fg_index = -1, bg_index = -1;  // a palette entry set by number, else -1
   };
 
   Emulator(int columns, int rows) : vt_(vterm_new(rows, columns)) {
@@ -46,6 +47,8 @@ class Emulator {
     cell.ch = c.chars[0] == 0 ? U' ' : static_cast<char32_t>(c.chars[0]);
     cell.default_fg = VTERM_COLOR_IS_DEFAULT_FG(&c.fg);
     cell.default_bg = VTERM_COLOR_IS_DEFAULT_BG(&c.bg);
+    if (VTERM_COLOR_IS_INDEXED(&c.fg) && !cell.default_fg) cell.fg_index = c.fg.indexed.idx;
+    if (VTERM_COLOR_IS_INDEXED(&c.bg) && !cell.default_bg) cell.bg_index = c.bg.indexed.idx;
     vterm_screen_convert_color_to_rgb(screen_, &c.fg);
     vterm_screen_convert_color_to_rgb(screen_, &c.bg);
     cell.fg = {c.fg.rgb.red, c.fg.rgb.green, c.fg.rgb.blue};

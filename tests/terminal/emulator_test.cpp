@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <random>
+#include <set>
 #include <string>
 
 #include "effects/palette_fades.h"
@@ -130,6 +132,125 @@ TEST(Emulator, EveryStepOfAFadeShows) {
   int i = 0;
   for (const FrameCopy& f : s.host.frames)
     check.Show(f.view(), "fade frame " + std::to_string(i++));
+}
+
+// The 16 ANSI colours as the PC's: its colour k is ANSI colour kAnsiOfPc[k].
+constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+// The colours a terminal of 16 colours is taken to show, in ANSI order: the VGA's own.
+constexpr Rgb kAnsiAsVga[16] = {{0, 0, 0},       {170, 0, 0},    {0, 170, 0},    {170, 85, 0},
+                                {0, 0, 170},     {170, 0, 170},  {0, 170, 170},  {170, 170, 170},
+                                {85, 85, 85},    {255, 85, 85},  {85, 255, 85},  {255, 255, 85},
+                                {85, 85, 255},   {255, 85, 255}, {85, 255, 255}, {255, 255, 255}};
+
+int Distance(const Rgb& a, const Rgb& b) {
+  return (a.r - b.r) * (a.r - b.r) + (a.g - b.g) * (a.g - b.g) + (a.b - b.b) * (a.b - b.b);
+}
+
+// Entry i (16 to 255) of the usual 256-colour palette: a 6x6x6 cube, then 24 greys.
+Rgb XtermColour(int i) {
+  constexpr int kLevels[6] = {0, 95, 135, 175, 215, 255};
+  if (i >= 232) {
+    const auto v = static_cast<std::uint8_t>(8 + 10 * (i - 232));
+    return {v, v, v};
+  }
+  i -= 16;
+  return {static_cast<std::uint8_t>(kLevels[i / 36]), static_cast<std::uint8_t>(kLevels[i / 6 % 6]),
+          static_cast<std::uint8_t>(kLevels[i % 6])};
+}
+
+// The entry of `first` to `last` nearest to `c`, searched one by one.
+template <typename Palette>
+int Nearest(const Rgb& c, int first, int last, Palette colour_of) {
+  int best = first;
+  for (int i = first + 1; i <= last; ++i) {
+    if (Distance(c, colour_of(i)) < Distance(c, colour_of(best))) best = i;
+  }
+  return best;
+}
+
+// The palette entries a cell should show in at a depth of 256 or 16 colours.
+std::pair<int, int> WantedIndices(ColourDepth depth, const TextCellLook& look) {
+  if (depth == ColourDepth::k256) {
+    return {Nearest(look.fg, 16, 255, XtermColour), Nearest(look.bg, 16, 255, XtermColour)};
+  }
+  const auto ansi = [](int i) { return kAnsiAsVga[i]; };
+  return {Nearest(look.fg, 0, 15, ansi), Nearest(look.bg, 0, 7, ansi)};
+}
+
+// At 16 colours every attribute of the PC's palette is its own ANSI colour: bright
+// foregrounds the bright eight, backgrounds the first eight, never bold.
+TEST(Emulator, AtSixteenColoursEveryAttributeIsItsAnsiColour) {
+  Screens s;
+  for (int a = 0; a < 256; ++a) s.Put(a % 80, a / 80, "X", static_cast<std::uint8_t>(a));
+  Emulator e(80, 25);
+  ScreenRenderer renderer(ColourDepth::k16);
+  e.Feed(renderer.Render(ComposeScreen(s.frame(), 80, 25)));
+  for (int a = 0; a < 256; ++a) {
+    const Emulator::Cell got = e.At(a % 80, a / 80);
+    EXPECT_EQ(got.fg_index, kAnsiOfPc[a & 7] + (a & 8)) << "attribute " << a;
+    EXPECT_EQ(got.bg_index, kAnsiOfPc[(a >> 4) & 7]) << "attribute " << a;
+    EXPECT_EQ(got.blink, (a & 0x80) != 0) << "attribute " << a;
+    EXPECT_FALSE(got.bold) << "attribute " << a;
+  }
+}
+
+// At 256 colours each colour is the nearest entry of the palette's cube and greys, never
+// one of the first 16, whose colours the terminal's theme decides.
+TEST(Emulator, At256ColoursEveryAttributeIsTheNearestOfTheCube) {
+  Screens s;
+  for (int a = 0; a < 256; ++a) s.Put(a % 80, a / 80, "X", static_cast<std::uint8_t>(a));
+  Emulator e(80, 25);
+  ScreenRenderer renderer(ColourDepth::k256);
+  e.Feed(renderer.Render(ComposeScreen(s.frame(), 80, 25)));
+  for (int a = 0; a < 256; ++a) {
+    const Emulator::Cell got = e.At(a % 80, a / 80);
+    const auto [fg, bg] = WantedIndices(ColourDepth::k256, LookOfTextCell(s.frame(), a % 80, a / 80));
+    EXPECT_EQ(got.fg_index, fg) << "attribute " << a;
+    EXPECT_EQ(got.bg_index, bg) << "attribute " << a;
+  }
+}
+
+// A fade at fewer colours steps through the nearest colours the terminal has, and after
+// every step the terminal shows each cell in the colour it should.
+TEST(Emulator, EveryStepOfAFadeShowsAtEveryDepth) {
+  Screens s;
+  s.Menu();
+  s.machine.bios.SetCursorShape(0x20, 0);
+  PaletteFades fades(s.machine);
+  fades.SavePalette();
+  fades.BlackPalette();
+  s.host.keep_frames = true;
+  fades.FadeIn();
+  s.host.keep_frames = false;
+  for (const ColourDepth depth : {ColourDepth::k256, ColourDepth::k16}) {
+    Emulator e(80, 25);
+    ScreenRenderer renderer(depth);
+    std::set<int> title_colours;
+    for (std::size_t i = 0; i < s.host.frames.size(); ++i) {
+      const Frame frame = s.host.frames[i].view();
+      e.Feed(renderer.Render(ComposeScreen(frame, 80, 25)));
+      int wrong = 0;
+      for (int r = 0; r < 25; ++r) {
+        for (int c = 0; c < 80; ++c) {
+          const TextCellLook look = LookOfTextCell(frame, c, r);
+          const Emulator::Cell got = e.At(c, r);
+          const bool blank = look.code == 0 || look.code == ' ' || look.code == 255;
+          const auto [fg, bg] = WantedIndices(depth, look);
+          const bool same = got.ch == Cp437CodePoint(look.code) && got.bg_index == bg &&
+                            (blank || got.fg_index == fg);
+          if (!same && ++wrong <= 3) {
+            ADD_FAILURE() << "fade frame " << i << ": cell " << c << "," << r << " shows "
+                          << Describe(got) << " " << got.fg_index << "/" << got.bg_index
+                          << ", wants " << fg << "/" << bg;
+          }
+        }
+      }
+      ASSERT_EQ(wrong, 0);
+      title_colours.insert(e.At(30, 5).fg_index);
+    }
+    // The title's white came up through several entries on its way.
+    EXPECT_GE(title_colours.size(), depth == ColourDepth::k16 ? 3u : 8u);
+  }
 }
 
 TEST(Emulator, PagerMovesByLineAndPageShowEveryRowRight) {

@@ -496,6 +496,10 @@ TEST(TerminalHost, ACrashRestoresTheTerminalAndDiesOfItsSignal) {
       {"signal sent", SIGBUS, [] { raise(SIGBUS); }},
   };
   for (const Case& c : cases) {
+#ifdef __SANITIZE_ADDRESS__
+    // AddressSanitizer keeps faults of memory to itself, to report them.
+    if (c.signal == SIGSEGV) continue;
+#endif
     Child child(80, 25, [&c](int report) {
       const rlimit no_core{0, 0};
       setrlimit(RLIMIT_CORE, &no_core);
@@ -651,7 +655,9 @@ TEST(TerminalHost, AnAbsurdTerminalSizeIsSurvived) {
 TEST(TerminalHost, AnOutputSharedWithTheShellIsNeverMadeNonBlocking) {
   for (const Tty::Output output : {Tty::Output::kOwnDescriptor, Tty::Output::kShared}) {
     Child child(80, 25, [output](int report) {
-      TerminalHost host(output);
+      TerminalHost::Options options;
+      options.output = output;
+      TerminalHost host(options);
       Screens s;
       s.Menu();
       host.Present(s.frame());

@@ -76,7 +76,9 @@ struct PaneSetup {
   // terminal back to the shell, which notes the terminal's modes, waits for a line and
   // brings the job back with fg.
   bool job_control = false;
-  std::string environment;  // assignments put before the command, as "TERM=dumb"
+  // Assignments put before the command. tmux takes 24-bit colour only where the terminal
+  // it runs in does, and does not say; the screens read back are compared in 24-bit colour.
+  std::string environment = "COLORTERM=truecolor";
   std::string redirections;  // put after the command, as ">&-"
   int columns = 80, rows = 25;
 };

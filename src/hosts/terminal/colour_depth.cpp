@@ -52,23 +52,28 @@ int NearestLevel(int v) {
   return best;
 }
 
+// Step k of the 256-colour palette's grey ramp.
+Rgb Grey256(int k) {
+  const auto level = static_cast<std::uint8_t>(8 + 10 * k);
+  return {level, level, level};
+}
+
 // The nearest entry of the 256-colour palette's fixed part (16 to 255: the cube and the
 // grey ramp; the first 16 are whatever the terminal's theme makes them).
 int Nearest256(const Rgb& c) {
   const int r = NearestLevel(c.r), g = NearestLevel(c.g), b = NearestLevel(c.b);
   const Rgb cube{static_cast<std::uint8_t>(kCubeLevels[r]), static_cast<std::uint8_t>(kCubeLevels[g]),
                  static_cast<std::uint8_t>(kCubeLevels[b])};
-  const int grey_step = std::min(23, std::max(0, ((c.r + c.g + c.b) / 3 - 8 + 5) / 10));
-  const auto level = static_cast<std::uint8_t>(8 + 10 * grey_step);
-  const Rgb grey{level, level, level};
-  return Distance(c, grey) < Distance(c, cube) ? 232 + grey_step : 16 + 36 * r + 6 * g + b;
+  int grey_step = 0;
+  for (int k = 1; k < 24; ++k) {
+    if (Distance(c, Grey256(k)) < Distance(c, Grey256(grey_step))) grey_step = k;
+  }
+  return Distance(c, Grey256(grey_step)) < Distance(c, cube) ? 232 + grey_step
+                                                             : 16 + 36 * r + 6 * g + b;
 }
 
 Rgb Colour256(int index) {
-  if (index >= 232) {
-    const auto level = static_cast<std::uint8_t>(8 + 10 * (index - 232));
-    return {level, level, level};
-  }
+  if (index >= 232) return Grey256(index - 232);
   const int i = index - 16;
   return {static_cast<std::uint8_t>(kCubeLevels[i / 36]),
           static_cast<std::uint8_t>(kCubeLevels[i / 6 % 6]),

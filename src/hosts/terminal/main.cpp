@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   try {
-    rivex::TerminalHost host;
+    rivex::TerminalHost host(rivex::TerminalHost::OptionsFromEnvironment());
     try {
       rivex::Machine machine(host);
       rivex::Program program(machine);

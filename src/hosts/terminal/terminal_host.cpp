@@ -50,10 +50,46 @@ bool StopAsAsked() {
 
 }  // namespace
 
-TerminalHost::TerminalHost(Tty::Output output)
-    : start_(std::chrono::steady_clock::now()), tty_(output) {
+TerminalHost::Options TerminalHost::OptionsFromEnvironment() {
+  const ColourEnvironment env = ColourEnvironmentNow();
+  Options options;
+  options.colour = AnnouncedColourDepth(env);
+  options.fallback = FallbackColourDepth(env);
+  return options;
+}
+
+TerminalHost::TerminalHost(const Options& options)
+    : start_(std::chrono::steady_clock::now()), tty_(options.output) {
   tty_.Enter();
   size_ = tty_.QuerySize();
+  if (options.colour) {
+    colour_ = *options.colour;
+  } else {
+    colour_ = AskTheTerminal().truecolour ? ColourDepth::kTrueColour : options.fallback;
+  }
+  renderer_ = ScreenRenderer(colour_);
+}
+
+TerminalAnswers TerminalHost::AskTheTerminal() {
+  constexpr auto kLimit = std::chrono::milliseconds(100);
+  tty_.Write(TerminalQuestions());
+  AnswerReader reader;
+  const auto give_up = std::chrono::steady_clock::now() + kLimit;
+  while (!reader.answers().complete) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        give_up - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd fds[2] = {{tty_.input_fd(), POLLIN, 0},
+                     {tty_.HasUnsent() ? tty_.output_fd() : -1, POLLOUT, 0}};
+    if (poll(fds, 2, static_cast<int>(left.count())) <= 0) continue;
+    if (fds[1].revents & POLLOUT) tty_.Flush();
+    if (fds[0].revents & POLLIN) {
+      std::string bytes;
+      if (tty_.Read(bytes) != Tty::ReadResult::kData) break;
+      reader.Feed(bytes);
+    }
+  }
+  return reader.answers();
 }
 
 TerminalHost::~TerminalHost() {
@@ -182,7 +218,7 @@ KeySink& TerminalHost::KeysFor(KeySink& keys) {
 void TerminalHost::Finish(const Frame& frame, int /*status*/) {
   tty_.BeginEnd();
   // Only a text screen can stay behind.
-  tty_.Leave(frame.mode == 0x13 ? std::string() : FinalScreenBytes(frame));
+  tty_.Leave(frame.mode == 0x13 ? std::string() : FinalScreenBytes(frame, colour_));
 }
 
 }  // namespace rivex

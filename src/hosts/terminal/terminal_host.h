@@ -11,11 +11,14 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "hosts/render/frame_copy.h"
 #include "hosts/terminal/key_decoder.h"
+#include "hosts/terminal/colour_depth.h"
 #include "hosts/terminal/screen_renderer.h"
+#include "hosts/terminal/terminal_query.h"
 #include "hosts/terminal/tty.h"
 #include "platform/host.h"
 
@@ -33,7 +36,18 @@ class TerminalHost : public Host {
   // The shortest time between two presents: at most 70 a second.
   static constexpr std::int64_t kPresentIntervalUs = (1000000 + 69) / 70;
 
-  explicit TerminalHost(Tty::Output output = Tty::Output::kOwnDescriptor);
+  struct Options {
+    Tty::Output output = Tty::Output::kOwnDescriptor;
+    // The terminal's colours; when not given, the terminal is asked at start whether it
+    // takes 24-bit colour, and `fallback` holds when it does not say.
+    std::optional<ColourDepth> colour = ColourDepth::kTrueColour;
+    ColourDepth fallback = ColourDepth::k16;
+  };
+  // The options the environment gives (RIVEX_COLOR, COLORTERM, TERM).
+  static Options OptionsFromEnvironment();
+
+  TerminalHost() : TerminalHost(Options{}) {}
+  explicit TerminalHost(const Options& options);
   ~TerminalHost() override;
 
   std::int64_t NowUs() override;
@@ -52,6 +66,8 @@ class TerminalHost : public Host {
   void Resize();
   void OnSignal(int signal);
   void Poll(std::int64_t timeout_us, KeySink& keys);
+  // Asks the terminal what it can do; waits 100 ms at most, showing nothing meanwhile.
+  TerminalAnswers AskTheTerminal();
   KeySink& KeysFor(KeySink& keys);
 
   // Takes keys and throws them away.
@@ -64,6 +80,7 @@ class TerminalHost : public Host {
   std::chrono::steady_clock::time_point start_;
   Tty tty_;
   KeyDecoder decoder_;
+  ColourDepth colour_ = ColourDepth::kTrueColour;
   ScreenRenderer renderer_;
   Tty::Size size_;
   FrameCopy frame_;  // the frame last offered, kept until it has been shown

@@ -1,0 +1,93 @@
+#include "hosts/terminal/terminal_query.h"
+
+#include <algorithm>
+
+namespace rivex {
+
+namespace {
+
+// A colour set in 24 bits, reported back (DECRQSS of SGR), and the colours reset; a kitty
+// graphics query of a one-pixel image; the primary device attributes.
+constexpr std::string_view kQuestions =
+    "\x1b[38;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m"
+    "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"
+    "\x1b[c";
+
+// An answer ends: a string (DCS, APC) at ST, a control sequence at its final byte. Returns
+// the length of the answer at the start of `in`, 0 when it has not ended yet, or npos when
+// `in` does not start with an answer.
+std::size_t AnswerLength(std::string_view in) {
+  if (in.size() < 2) return in.empty() || in[0] == '\x1b' ? 0 : std::string_view::npos;
+  if (in[0] != '\x1b') return std::string_view::npos;
+  if (in[1] == 'P' || in[1] == '_') {
+    const std::size_t st = in.find("\x1b\\", 2);
+    return st == std::string_view::npos ? 0 : st + 2;
+  }
+  if (in[1] == '[') {
+    for (std::size_t i = 2; i < in.size(); ++i) {
+      if (in[i] >= 0x40 && in[i] <= 0x7E) return i + 1;
+    }
+    return 0;
+  }
+  return std::string_view::npos;
+}
+
+bool HasParameter(std::string_view params, std::string_view wanted) {
+  std::size_t at = 0;
+  while (at <= params.size()) {
+    const std::size_t end = std::min(params.find(';', at), params.size());
+    if (params.substr(at, end - at) == wanted) return true;
+    at = end + 1;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string_view TerminalQuestions() {
+  return kQuestions;
+}
+
+void AnswerReader::Feed(std::string_view bytes) {
+  pending_.append(bytes);
+  // An answer never runs this long; what does is not one.
+  constexpr std::size_t kLongest = 4096;
+  std::size_t at = 0;
+  while (at < pending_.size()) {
+    const std::string_view rest = std::string_view(pending_).substr(at);
+    const std::size_t length = AnswerLength(rest);
+    if (length == std::string_view::npos) {
+      const std::size_t next = rest.find('\x1b', 1);
+      at = next == std::string_view::npos ? pending_.size() : at + next;
+      continue;
+    }
+    if (length == 0) {
+      if (rest.size() > kLongest) {
+        at += 1;
+        continue;
+      }
+      break;
+    }
+    TakeAnswer(rest.substr(0, length));
+    at += length;
+  }
+  pending_.erase(0, at);
+}
+
+void AnswerReader::TakeAnswer(std::string_view answer) {
+  if (answer.starts_with("\x1bP1$r")) {
+    // The colour as the terminal holds it, in either form of the 24-bit parameters.
+    const std::string_view sgr = answer.substr(5);
+    answers_.truecolour = answers_.truecolour || sgr.find("2;1;2;3") != std::string_view::npos ||
+                          sgr.find("2:1:2:3") != std::string_view::npos ||
+                          sgr.find("2::1:2:3") != std::string_view::npos;
+  } else if (answer.starts_with("\x1b_G")) {
+    answers_.kitty_graphics =
+        answers_.kitty_graphics || answer.find(";OK\x1b\\") != std::string_view::npos;
+  } else if (answer.starts_with("\x1b[?") && answer.ends_with("c")) {
+    answers_.sixel = HasParameter(answer.substr(3, answer.size() - 4), "4");
+    answers_.complete = true;
+  }
+}
+
+}  // namespace rivex
