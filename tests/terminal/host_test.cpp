@@ -677,5 +677,41 @@ TEST(TerminalHost, AnOutputSharedWithTheShellIsNeverMadeNonBlocking) {
   }
 }
 
+// Without a word from the environment the terminal is asked; it says whether it takes
+// 24-bit colour, or says nothing within 100 ms and gets the fallback. Nothing is drawn
+// before the answer.
+TEST(TerminalHost, TheTerminalIsAskedForItsColoursAndTheFallbackHoldsWithoutAnAnswer) {
+  struct Case {
+    const char* answer;
+    const char* colour_sgr;  // how the menu's white on blue title is set
+  };
+  for (const Case& c : {Case{"\x1bP1$r0;38:2::1:2:3m\x1b\\\x1b[?62;c", "38;2;255;255;255mRivex"},
+                        Case{"\x1b[?62;c", "\x1b[97mRivex"}, Case{nullptr, "\x1b[97mRivex"}}) {
+    Child child(80, 25, [](int report) {
+      TerminalHost::Options options;
+      options.colour = std::nullopt;
+      options.fallback = ColourDepth::k16;
+      TerminalHost host(options);
+      Screens s;
+      s.Menu();
+      s.machine.bios.SetCursorShape(0x20, 0);
+      host.Present(s.frame());
+      Recorder keys;
+      while (keys.codes.empty()) host.Wait(Host::kForever, true, keys);
+      Report(report, keys.codes);
+      return 0;
+    });
+    ASSERT_TRUE(child.ReadUntil("\x1b[c"));
+    EXPECT_EQ(child.output.find("\x1b[?2026h"), std::string::npos);
+    if (c.answer != nullptr) child.Type(c.answer);
+    ASSERT_TRUE(child.ReadUntil("Rivex 1.O1"));
+    child.ReadUntilQuiet();
+    EXPECT_NE(child.output.find(c.colour_sgr), std::string::npos) << c.colour_sgr;
+    child.Type("x");
+    EXPECT_EQ(child.Report(), "x");
+    EXPECT_EQ(child.Wait(), 0);
+  }
+}
+
 }  // namespace
 }  // namespace rivex
