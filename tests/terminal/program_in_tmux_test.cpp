@@ -79,7 +79,7 @@ struct PaneSetup {
   // Assignments put before the command. tmux takes 24-bit colour only where the terminal
   // it runs in does, and does not say; the screens read back are compared in 24-bit colour.
   std::string environment = "COLORTERM=truecolor";
-  std::string redirections;  // put after the command, as ">&-"
+  std::string redirections;  // arguments and redirections put after the command, as ">&-"
   int columns = 80, rows = 25;
 };
 
@@ -97,7 +97,7 @@ class Pane {
     std::ofstream(dir_ / "run.sh")
         << "before=$(stty -g)\n"
         << (setup.job_control ? "set -m\n" : "") << setup.environment << " "
-        << "sh -c 'echo $$ > \"$0\"; exec \"$1\"' " << Quoted(dir_ / "pid") << " "
+        << "sh -c 'echo $$ > \"$0\"; exec \"$@\"' " << Quoted(dir_ / "pid") << " "
         << Quoted(std::string(RIVEX_BINARY_DIR) + "/rivex") << " " << setup.redirections << "\n"
         << "status=$?\n"
         << (setup.job_control ? "if [ $status = 148 ]; then\n"
@@ -422,19 +422,60 @@ TEST(ProgramInTmux, ASmallTerminalAndResizesDuringAFade) {
   ASSERT_TRUE(pane.Shows(kIssueMenu));
 }
 
-// The help works without a terminal and says how to leave: Esc, since Ctrl-C is a key.
-TEST(Program, HelpSaysHowToLeaveAndAnUnknownArgumentIsAUsageError) {
+// The help and the version work without a terminal; the help says how to leave: Esc,
+// since Ctrl-C is a key.
+TEST(Program, HelpAndVersionNeedNoTerminal) {
   const std::string binary = Quoted(std::string(RIVEX_BINARY_DIR) + "/rivex");
   for (const char* option : {"--help", "-h"}) {
     const std::string out = RunCommand(binary + " " + option + " </dev/null 2>&1; echo status=$?");
-    EXPECT_EQ(out.rfind("usage: rivex", 0), 0u) << out;
+    EXPECT_EQ(out.rfind("usage: rivex [DIR | ARCHIVE.zip]", 0), 0u) << out;
     EXPECT_TRUE(out.ends_with("\nstatus=0\n")) << out;
     EXPECT_NE(out.find("Esc is the way out"), std::string::npos) << out;
     EXPECT_NE(out.find("Ctrl-C is a key"), std::string::npos) << out;
     EXPECT_NE(out.find("Ctrl-Z suspends"), std::string::npos) << out;
   }
-  EXPECT_EQ(RunCommand(binary + " --bogus </dev/null 2>&1 >/dev/null; echo status=$?"),
-            "rivex: unknown argument '--bogus'\nusage: rivex [--help]\nstatus=2\n");
+  const std::string version = RunCommand(binary + " --version </dev/null 2>&1; echo status=$?");
+  EXPECT_EQ(version.rfind("Rivex 1.O1\nbuild ", 0), 0u) << version;
+  EXPECT_TRUE(version.ends_with("\nstatus=0\n")) << version;
+}
+
+// A command line it cannot follow: one line naming the problem, the usage line, status 2,
+// and nothing sent to the terminal.
+TEST(Program, ACommandLineItCannotFollowIsAUsageError) {
+  const fs::path dir = MakeTempDir("rivex-usage");
+  std::ofstream(dir / "notes.txt") << "not a magazine\n";
+  const std::string binary = Quoted(std::string(RIVEX_BINARY_DIR) + "/rivex");
+  const std::string usage = "usage: rivex [DIR | ARCHIVE.zip] | --help | --version\n";
+  struct Case {
+    std::string arguments, problem;
+  };
+  const Case cases[] = {
+      {"--bogus", "rivex: unknown option '--bogus'"},
+      {"a b", "rivex: one folder or archive at a time, not 'a' and 'b'"},
+      {"missing", "rivex: 'missing': No such file or directory"},
+      {"notes.txt", "rivex: 'notes.txt' is neither a folder nor a ZIP archive"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(RunCommand("cd " + Quoted(dir) + " && " + binary + " " + c.arguments +
+                         " </dev/null 2>&1 >/dev/null; echo status=$?"),
+              c.problem + "\n" + usage + "status=2\n")
+        << c.arguments;
+  }
+  fs::remove_all(dir);
+}
+
+// A folder named on the command line is the folder the program reads.
+TEST(ProgramInTmux, ReadsTheMagazineInTheFolderItIsGiven) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  const fs::path elsewhere = MakeTempDir("rivex-elsewhere");
+  PaneSetup setup;
+  setup.folder = elsewhere;
+  setup.redirections = Quoted((fs::path(RIVEX_SOURCE_DIR) / "examples").string());
+  Pane pane(setup);
+  ASSERT_TRUE(pane.Shows(kIssueMenu));
+  pane.Keys("Escape");
+  EXPECT_EQ(pane.Result(), "status=0 modes=same cooked=yes");
+  fs::remove_all(elsewhere);
 }
 
 }  // namespace

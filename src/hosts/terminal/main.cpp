@@ -1,31 +1,29 @@
 // build/rivex: the magazine reader in a terminal. The exit status is the program's exit
-// code, or 128 + the number of the signal that ended it.
+// code, or 128 + the number of the signal that ended it; 2 for a command line it cannot
+// follow, 1 where there is no terminal to show the screen on.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <string_view>
+#include <string>
+#include <vector>
 
+#include "core/menu_frame.h"
 #include "core/program.h"
+#include "hosts/terminal/command_line.h"
 #include "hosts/terminal/terminal_host.h"
 #include "hosts/terminal/tty.h"
 #include "platform/machine.h"
 
-namespace {
+#ifndef RIVEX_BUILD_VERSION
+#define RIVEX_BUILD_VERSION "unknown"
+#endif
 
-constexpr const char* kUsage = "usage: rivex [--help]\n";
-constexpr const char* kHelp =
-    "usage: rivex [--help]\n"
-    "\n"
-    "Reads the disk magazine in the current folder (ZYRAN.0nn and ZYRAN_C.0nn) in a\n"
-    "terminal of at least 80x25.\n"
-    "\n"
-    "  issue menu    Up, Down choose   Enter open    Esc quit, with the farewell show\n"
-    "  article menu  Up, Down choose   Enter read    Esc back to the issues\n"
-    "  pager         Up, Down a line   PgUp, PgDn a page   Esc back to the articles\n"
-    "\n"
-    "Esc is the way out; Ctrl-C is a key like any other, as it was on the PC.\n"
-    "Ctrl-Z suspends the reader as it does any program.\n";
+namespace {
 
 // Whether TERM names a terminal that can show a full screen.
 bool TerminalCanShowScreens() {
@@ -33,17 +31,37 @@ bool TerminalCanShowScreens() {
   return term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
 }
 
+int UsageError(const std::string& problem) {
+  std::fprintf(stderr, "rivex: %s\n%s\n", problem.c_str(), rivex::kUsageLine);
+  return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(kHelp, stdout);
+  const rivex::CommandLine line =
+      rivex::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  switch (line.action) {
+    case rivex::CommandLine::Action::kHelp:
+      std::fputs(rivex::kHelpText, stdout);
       return 0;
+    case rivex::CommandLine::Action::kVersion:
+      std::printf("%s %s\nbuild %s\n", std::string(rivex::ProgramName.view()).c_str(),
+                  std::string(rivex::ProgramVersion.view()).c_str(), RIVEX_BUILD_VERSION);
+      return 0;
+    case rivex::CommandLine::Action::kUsageError:
+      return UsageError(line.error);
+    case rivex::CommandLine::Action::kRead:
+      break;
+  }
+  if (!line.path.empty()) {
+    struct stat st {};
+    if (stat(line.path.c_str(), &st) != 0) {
+      return UsageError("'" + line.path + "': " + std::strerror(errno));
     }
-    std::fprintf(stderr, "rivex: unknown argument '%s'\n%s", argv[i], kUsage);
-    return 2;
+    if (!S_ISDIR(st.st_mode)) {
+      return UsageError("'" + line.path + "' is neither a folder nor a ZIP archive");
+    }
   }
   if (!rivex::Tty::StandardStreamsAreTerminals()) {
     std::fputs("rivex: standard input and output must be a terminal\n", stderr);
@@ -53,6 +71,10 @@ int main(int argc, char** argv) {
     std::fputs("rivex: this terminal cannot show a full screen (TERM is dumb or not set)\n",
                stderr);
     return 1;
+  }
+  // The program sees one DOS folder: the current one.
+  if (!line.path.empty() && chdir(line.path.c_str()) != 0) {
+    return UsageError("'" + line.path + "': " + std::strerror(errno));
   }
   try {
     rivex::TerminalHost host(rivex::TerminalHost::OptionsFromEnvironment());
