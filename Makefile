@@ -3,13 +3,14 @@
 # every fuzz target for FUZZ_SECONDS each (in build-fuzz/, with clang), `make test-asan`
 # every test built with AddressSanitizer and UndefinedBehaviorSanitizer (in build-asan/).
 BUILD := build
+PREFIX := /usr/local
 FUZZ_BUILD := build-fuzz
 ASAN_BUILD := build-asan
 FUZZ_SECONDS := 60
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build run test bench fuzz test-asan golden deps-build deps-test deps-bench deps-fuzz \
-  clean
+.PHONY: all build run test bench fuzz test-asan golden install package deps-build deps-test \
+  deps-bench deps-fuzz deps-package clean
 
 all: build
 
@@ -22,6 +23,9 @@ deps-build:
 
 deps-test:
 	@tools/install-deps.sh test
+
+deps-package:
+	@tools/install-deps.sh package
 
 deps-bench:
 	@tools/install-deps.sh bench
@@ -61,6 +65,16 @@ test-asan: deps-test
 	  ctest --output-on-failure -j $(JOBS); status=$$?; \
 	  if [ -n "$$(ls -A $(SANITIZER_LOGS))" ]; then cat $(SANITIZER_LOGS)/*; status=1; fi; \
 	  exit $$status
+
+# Installs the programs and the manual page under PREFIX; DESTDIR, when set, is put before it.
+install: deps-build
+	@$(MAKE) --no-print-directory build
+	@cmake --install $(BUILD) --prefix $(PREFIX)
+
+# A Debian package of the same, in build/packages/.
+package: deps-package
+	@$(MAKE) --no-print-directory build
+	@cd $(BUILD) && cpack -G DEB -B packages >/dev/null && ls packages/*.deb
 
 clean:
 	rm -rf $(BUILD) $(FUZZ_BUILD) $(ASAN_BUILD)

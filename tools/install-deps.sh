@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that a task needs and that are missing; says what it
 # installs, and installs nothing when everything is present.
-#   tools/install-deps.sh build|test|bench|fuzz
+#   tools/install-deps.sh build|test|bench|fuzz|package
 set -euo pipefail
 
 build=(cmake make g++ libgtest-dev pkg-config libfreetype-dev libpng-dev fonts-pc)
 case "${1:-build}" in
   build) wanted=("${build[@]}") ;;
-  test) wanted=("${build[@]}" pkg-config libvterm-dev tmux) ;;
+  test) wanted=("${build[@]}" pkg-config libvterm-dev tmux groff-base dpkg-dev) ;;
   bench) wanted=("${build[@]}" pkg-config libbenchmark-dev libvterm-dev less python3) ;;
   fuzz) wanted=("${build[@]}" clang libclang-rt-14-dev pkg-config libvterm-dev) ;;
-  *) echo "usage: $0 build|test|bench|fuzz" >&2; exit 2 ;;
+  package) wanted=("${build[@]}" dpkg-dev) ;;
+  *) echo "usage: $0 build|test|bench|fuzz|package" >&2; exit 2 ;;
 esac
 
 missing=()
