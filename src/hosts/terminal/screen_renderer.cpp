@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "hosts/render/screen_look.h"
 #include "platform/machine.h"
 
 namespace rivex {
@@ -43,16 +42,6 @@ std::string CursorPosition(int column, int row) {
   }
   s += 'H';
   return s;
-}
-
-void AppendColour(std::string& params, const char* kind, const Rgb& c) {
-  if (!params.empty()) params += ';';
-  params += kind;
-  AppendNumber(params, c.r);
-  params += ';';
-  AppendNumber(params, c.g);
-  params += ';';
-  AppendNumber(params, c.b);
 }
 
 std::string_view Glyph(std::uint8_t code) {
@@ -195,7 +184,7 @@ class Painter {
   void SetBackground(const Rgb& bg) {
     if (s_.pen.bg == bg) return;
     std::string params;
-    AppendColour(params, "48;2;", bg);
+    AppendSgrColour(params, "48;2;", bg);
     out_ += "\x1b[" + params + "m";
     s_.pen.bg = bg;
   }
@@ -204,7 +193,7 @@ class Painter {
   void SetPen(const TermCell& cell) {
     std::string params;
     if (!IsBlank(cell.glyph)) {
-      if (s_.pen.fg != cell.fg) AppendColour(params, "38;2;", cell.fg);
+      if (s_.pen.fg != cell.fg) AppendSgrColour(params, "38;2;", cell.fg);
       if (s_.pen.blink != cell.blink) {
         if (!params.empty()) params += ';';
         params += cell.blink ? "5" : "25";
@@ -212,7 +201,7 @@ class Painter {
       s_.pen.fg = cell.fg;
       s_.pen.blink = cell.blink;
     }
-    if (s_.pen.bg != cell.bg) AppendColour(params, "48;2;", cell.bg);
+    if (s_.pen.bg != cell.bg) AppendSgrColour(params, "48;2;", cell.bg);
     s_.pen.bg = cell.bg;
     if (!params.empty()) out_ += "\x1b[" + params + "m";
   }
@@ -380,31 +369,7 @@ std::string ScreenRenderer::Render(const TermScreen& target) {
 }
 
 std::string FinalScreenBytes(const Frame& frame) {
-  std::string out;
-  for (int row = 0; row < kScreenRows; ++row) {
-    std::optional<Rgb> fg, bg;
-    bool blink = false;
-    for (int column = 0; column < kScreenColumns; ++column) {
-      const TextCellLook look = LookOfTextCell(frame, column, row);
-      const bool blank = look.code == 0 || IsBlank(look.code);
-      std::string params;
-      if (!blank && fg != look.fg) AppendColour(params, "38;2;", look.fg);
-      if (bg != look.bg) AppendColour(params, "48;2;", look.bg);
-      if (!blank && blink != look.blink) {
-        if (!params.empty()) params += ';';
-        params += look.blink ? "5" : "25";
-      }
-      if (!params.empty()) out += "\x1b[" + params + "m";
-      if (!blank) {
-        fg = look.fg;
-        blink = look.blink;
-      }
-      bg = look.bg;
-      out += Glyph(look.code);
-    }
-    out += "\x1b[0m\r\n";
-  }
-  return out;
+  return SgrRows(TextScreenCells(frame), kScreenColumns, "\r\n");
 }
 
 }  // namespace rivex
