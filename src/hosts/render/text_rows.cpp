@@ -49,7 +49,7 @@ std::vector<GlyphCell> PictureInHalfBlocks(const Frame& frame, int width, int he
   return cells;
 }
 
-std::string GlyphRows(std::span<const GlyphCell> cells, int columns, std::string_view line_end) {
+std::string Utf8Rows(std::span<const GlyphCell> cells, int columns, std::string_view line_end) {
   std::string out;
   for (std::size_t at = 0; at < cells.size(); ++at) {
     out += Cp437Utf8()[cells[at].glyph];

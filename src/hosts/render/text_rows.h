@@ -40,7 +40,7 @@ std::vector<GlyphCell> PictureInHalfBlocks(const Frame& frame, int width, int he
 void AppendSgrColour(std::string& params, std::string_view kind, const Rgb& c);
 
 // Rows of `columns` cells as their glyphs, each row ended by `line_end`.
-std::string GlyphRows(std::span<const GlyphCell> cells, int columns, std::string_view line_end);
+std::string Utf8Rows(std::span<const GlyphCell> cells, int columns, std::string_view line_end);
 
 // The same rows in colour: truecolor SGR wherever the colours change within a row (a
 // blank's foreground and blink do not show, so they are not set for it), reset before
