@@ -106,5 +106,7 @@ int main(int argc, char** argv) {
     return options.draw ? Draw(options, style) : Shoot(options, style);
   } catch (const std::exception& e) {
     return Fail(e.what());
+  } catch (...) {
+    return Fail("an unexpected failure");
   }
 }

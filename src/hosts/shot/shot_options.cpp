@@ -45,13 +45,15 @@ struct NamedKey {
   std::string_view name;
   std::string_view codes;
 };
+constexpr char kHomeCodes[] = {static_cast<char>(keys::kExtended), static_cast<char>(keys::kHome)};
+constexpr char kEndCodes[] = {static_cast<char>(keys::kExtended), static_cast<char>(keys::kEnd)};
 const std::array<NamedKey, 8> kNamedKeys = {{
     {"Up", HeadlessHost::kUp},
     {"Down", HeadlessHost::kDown},
     {"PgUp", HeadlessHost::kPageUp},
     {"PgDn", HeadlessHost::kPageDown},
-    {"Home", std::string_view("\0G", 2)},  // scan codes 71 and 79
-    {"End", std::string_view("\0O", 2)},
+    {"Home", {kHomeCodes, 2}},
+    {"End", {kEndCodes, 2}},
     {"Enter", HeadlessHost::kEnter},
     {"Esc", HeadlessHost::kEsc},
 }};

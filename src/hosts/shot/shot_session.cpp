@@ -112,7 +112,6 @@ ShotResult RunShot(const ShotRun& run) {
         break;
     }
   }
-  result.virtual_us = host.NowUs();
   if (result.ok && run.on_frame) run.on_frame(result.screen.view());
   return result;
 }
