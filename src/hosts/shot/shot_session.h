@@ -28,9 +28,8 @@ struct ShotRun {
 
 struct ShotResult {
   bool ok = false;
-  FrameCopy screen;             // when ok: the screen the run got to
-  std::string error;            // when not: why, in a sentence
-  std::int64_t virtual_us = 0;  // how long the run took on the program's clock
+  FrameCopy screen;   // when ok: the screen the run got to
+  std::string error;  // when not: why, in a sentence
 };
 
 // Runs the program in the current folder. Fails when the folder holds no issue (seen at
