@@ -9,8 +9,8 @@ ASAN_BUILD := build-asan
 FUZZ_SECONDS := 60
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build run test bench fuzz test-asan golden install package deps-build deps-test \
-  deps-bench deps-fuzz deps-package clean
+.PHONY: all build run test bench fuzz test-asan golden docs install package deps-build \
+  deps-test deps-bench deps-fuzz deps-package clean
 
 all: build
 
@@ -84,3 +84,15 @@ clean:
 golden: deps-build
 	@$(MAKE) --no-print-directory build
 	@cd $(BUILD) && RIVEX_UPDATE_GOLDEN=1 tests/test_render --gtest_filter='GoldenTest.*' --gtest_brief=1
+
+# Remakes the screenshots in docs/ from the sample magazine, with build/rivex-shot.
+SHOT = $(BUILD)/rivex-shot --dir examples
+docs: deps-build
+	@$(MAKE) --no-print-directory build
+	@mkdir -p docs
+	@$(SHOT) --png docs/issue_menu.png
+	@$(SHOT) --keys Enter --png docs/article_menu.png
+	@$(SHOT) --keys Enter,Down,Down,Down,Down,Enter --png docs/article_page.png
+	@$(SHOT) --keys Esc --after 2500 --aspect --png docs/farewell_logo.png
+	@$(SHOT) --at-end --png docs/farewell_screen.png
+	@echo "docs/: the issue menu, the article menu, a page, the logo and the farewell screen"

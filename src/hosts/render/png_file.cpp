@@ -1,12 +1,8 @@
 #include "hosts/render/png_file.h"
 
 #include <png.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include "hosts/render/whole_file.h"
 
 namespace rivex {
 
@@ -23,36 +19,26 @@ bool Failed(std::string* error, const std::string& why) {
 
 bool WritePng(const Image& image, const std::string& path, std::string* error) {
   if (image.width <= 0 || image.height <= 0) return Failed(error, path + ": the image is empty");
-  std::string temporary = path + ".XXXXXX";
-  const int fd = mkstemp(temporary.data());
-  if (fd < 0) return Failed(error, path + ": " + std::strerror(errno));
-  // mkstemp makes the file private; the picture gets the mode any new file would.
-  const mode_t mask = umask(0);
-  umask(mask);
-  FILE* file = fchmod(fd, 0666 & ~mask) == 0 ? fdopen(fd, "wb") : nullptr;
-  if (!file) {
-    const int why = errno;
-    close(fd);
-    unlink(temporary.c_str());
-    return Failed(error, path + ": " + std::strerror(why));
-  }
   png_image png{};
   png.version = PNG_IMAGE_VERSION;
   png.width = static_cast<png_uint_32>(image.width);
   png.height = static_cast<png_uint_32>(image.height);
   png.format = PNG_FORMAT_RGB;
-  std::string why;
-  if (png_image_write_to_stdio(&png, file, 0, image.pixels.data(), 0, nullptr) == 0) {
-    why = png.message;
-  } else if (std::fflush(file) != 0 || ferror(file)) {
-    why = std::strerror(errno);
+  // The first call only measures; the second writes into a buffer of that size.
+  png_alloc_size_t size = 0;
+  std::string bytes;
+  bool encoded =
+      png_image_write_to_memory(&png, nullptr, &size, 0, image.pixels.data(), 0, nullptr) != 0;
+  if (encoded) {
+    bytes.resize(size);
+    encoded = png_image_write_to_memory(&png, bytes.data(), &size, 0, image.pixels.data(), 0,
+                                        nullptr) != 0;
   }
+  const std::string why = png.message;
   png_image_free(&png);
-  if (std::fclose(file) != 0 && why.empty()) why = std::strerror(errno);
-  if (why.empty() && std::rename(temporary.c_str(), path.c_str()) != 0) why = std::strerror(errno);
-  if (why.empty()) return true;
-  unlink(temporary.c_str());
-  return Failed(error, path + ": " + why);
+  if (!encoded) return Failed(error, path + ": " + why);
+  bytes.resize(size);
+  return WriteFileWhole(path, bytes, error);
 }
 
 std::optional<Image> ReadPng(const std::string& path, std::string* error) {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
 #include <vector>
 
-#include "hosts/render/screen_look.h"
 #include "platform/machine.h"
 
 namespace rivex {
@@ -390,38 +390,26 @@ std::string ScreenRenderer::RenderShown(const TermScreen& target) {
 }
 
 std::string FinalScreenBytes(const Frame& frame, ColourDepth depth) {
+  std::vector<GlyphCell> cells = TextScreenCells(frame);
+  for (GlyphCell& cell : cells) {
+    cell.fg = ShownColour(depth, cell.fg);
+    cell.bg = ShownBackground(depth, cell.bg);
+  }
+  const SgrColourWriter colours = [depth](std::string& params, const Rgb& c, bool background) {
+    background ? AppendBackground(params, depth, c) : AppendForeground(params, depth, c);
+  };
   std::string out;
   for (int row = 0; row < kScreenRows; ++row) {
+    const std::span<const GlyphCell> whole(cells.data() + row * kScreenColumns, kScreenColumns);
     // Black blanks at the end of a row look as the terminal's own blanks do: leaving them
     // out keeps a narrower terminal from folding every row.
     int end = kScreenColumns;
-    while (end > 0) {
-      const TextCellLook look = LookOfTextCell(frame, end - 1, row);
-      if (!(look.code == 0 || IsBlank(look.code)) || !(look.bg == kBlack)) break;
-      --end;
+    while (end > 0 && IsBlank(whole[end - 1].glyph) && whole[end - 1].bg == kBlack) --end;
+    if (end == 0) {
+      out += "\x1b[0m\r\n";
+    } else {
+      out += SgrRows(whole.first(static_cast<std::size_t>(end)), end, "\r\n", colours);
     }
-    std::optional<Rgb> fg, bg;
-    bool blink = false;
-    for (int column = 0; column < end; ++column) {
-      const TextCellLook look = LookOfTextCell(frame, column, row);
-      const bool blank = look.code == 0 || IsBlank(look.code);
-      const Rgb cell_fg = ShownColour(depth, look.fg), cell_bg = ShownBackground(depth, look.bg);
-      std::string params;
-      if (!blank && fg != cell_fg) AppendForeground(params, depth, cell_fg);
-      if (bg != cell_bg) AppendBackground(params, depth, cell_bg);
-      if (!blank && blink != look.blink) {
-        if (!params.empty()) params += ';';
-        params += look.blink ? "5" : "25";
-      }
-      if (!params.empty()) out += "\x1b[" + params + "m";
-      if (!blank) {
-        fg = cell_fg;
-        blink = look.blink;
-      }
-      bg = cell_bg;
-      out += Glyph(look.code);
-    }
-    out += "\x1b[0m\r\n";
   }
   return out;
 }

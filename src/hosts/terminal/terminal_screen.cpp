@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <sstream>
 
-#include "hosts/render/screen_look.h"
 #include "platform/machine.h"
 
 namespace rivex {
@@ -14,14 +13,7 @@ constexpr Rgb kNoticeGrey{170, 170, 170};
 
 TermScreen ComposeText(const Frame& frame, const Placement& at, int columns, int rows) {
   TermScreen screen(columns, rows, at.left, at.top, kScreenColumns, kScreenRows);
-  for (int row = 0; row < kScreenRows; ++row) {
-    for (int column = 0; column < kScreenColumns; ++column) {
-      const TextCellLook look = LookOfTextCell(frame, column, row);
-      // Code 0 and the space are the same blank; keeping one form lets them compare equal.
-      screen.cell(at.left + column, at.top + row) = {
-          look.code == 0 ? std::uint8_t{' '} : look.code, look.fg, look.bg, look.blink};
-    }
-  }
+  screen.cells = TextScreenCells(frame);
   if (frame.cursor_visible && frame.cursor_column < kScreenColumns &&
       frame.cursor_row < kScreenRows) {
     screen.cursor_visible = true;
@@ -34,17 +26,7 @@ TermScreen ComposeText(const Frame& frame, const Placement& at, int columns, int
 TermScreen ComposePicture(const Frame& frame, int columns, int rows) {
   const PictureFit fit = FitPicture(columns, rows);
   TermScreen screen(columns, rows, fit.left, fit.top, fit.width, (fit.height + 1) / 2);
-  const std::vector<Rgb> pixels = ScalePicture(frame, fit.width, fit.height);
-  for (int y = 0; y < fit.height; y += 2) {
-    for (int x = 0; x < fit.width; ++x) {
-      const Rgb top = pixels[static_cast<std::size_t>(y) * fit.width + x];
-      const Rgb bottom =
-          y + 1 < fit.height ? pixels[static_cast<std::size_t>(y + 1) * fit.width + x] : kBlack;
-      // Two pixels of one colour are a blank of that colour: fewer bytes, same look.
-      screen.cell(fit.left + x, fit.top + y / 2) =
-          top == bottom ? TermCell{' ', kBlack, top} : TermCell{kUpperHalfBlock, top, bottom};
-    }
-  }
+  screen.cells = PictureInHalfBlocks(frame, fit.width, fit.height);
   return screen;
 }
 

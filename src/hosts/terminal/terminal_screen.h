@@ -6,25 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "hosts/render/cp437.h"
+#include "hosts/render/text_rows.h"
 #include "platform/host.h"
 
 namespace rivex {
 
-inline constexpr Rgb kBlack{0, 0, 0};
-inline constexpr std::uint8_t kUpperHalfBlock = 223;  // the code page 437 code of the glyph
-
-// One character cell of the terminal: a code page 437 glyph in 24-bit colour.
-struct TermCell {
-  std::uint8_t glyph = ' ';
-  Rgb fg{}, bg{};
-  bool blink = false;
-};
-
-// A blank shows its background only.
-constexpr bool IsBlank(std::uint8_t glyph) {
-  return glyph == ' ' || glyph == 255;
-}
+// One character cell of the terminal.
+using TermCell = GlyphCell;
 
 // Whether two cells look the same: a blank's foreground and blink do not show.
 inline bool LooksSame(const TermCell& a, const TermCell& b) {

@@ -1,0 +1,95 @@
+#include "hosts/render/text_rows.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "hosts/render/screen_look.h"
+#include "platform/machine.h"
+
+namespace rivex {
+
+void AppendSgrColour(std::string& params, std::string_view kind, const Rgb& c) {
+  if (!params.empty()) params += ';';
+  params += kind;
+  params += std::to_string(c.r);
+  params += ';';
+  params += std::to_string(c.g);
+  params += ';';
+  params += std::to_string(c.b);
+}
+
+void AppendTrueColour(std::string& params, const Rgb& c, bool background) {
+  AppendSgrColour(params, background ? "48;2;" : "38;2;", c);
+}
+
+std::vector<GlyphCell> TextScreenCells(const Frame& frame) {
+  std::vector<GlyphCell> cells;
+  cells.reserve(kScreenColumns * kScreenRows);
+  for (int row = 0; row < kScreenRows; ++row) {
+    for (int column = 0; column < kScreenColumns; ++column) {
+      const TextCellLook look = LookOfTextCell(frame, column, row);
+      // Code 0 and the space are the same blank; keeping one form lets them compare equal.
+      cells.push_back(
+          {look.code == 0 ? std::uint8_t{' '} : look.code, look.fg, look.bg, look.blink});
+    }
+  }
+  return cells;
+}
+
+std::vector<GlyphCell> PictureInHalfBlocks(const Frame& frame, int width, int height) {
+  const std::vector<Rgb> pixels = ScalePicture(frame, width, height);
+  std::vector<GlyphCell> cells;
+  cells.reserve(static_cast<std::size_t>(width) * ((height + 1) / 2));
+  for (int y = 0; y < height; y += 2) {
+    for (int x = 0; x < width; ++x) {
+      const Rgb top = pixels[static_cast<std::size_t>(y) * width + x];
+      const Rgb bottom =
+          y + 1 < height ? pixels[static_cast<std::size_t>(y + 1) * width + x] : kBlack;
+      // Two pixels of one colour are a blank of that colour: fewer bytes, same look.
+      cells.push_back(top == bottom ? GlyphCell{' ', kBlack, top}
+                                    : GlyphCell{kUpperHalfBlock, top, bottom});
+    }
+  }
+  return cells;
+}
+
+std::string Utf8Rows(std::span<const GlyphCell> cells, int columns, std::string_view line_end) {
+  std::string out;
+  for (std::size_t at = 0; at < cells.size(); ++at) {
+    out += Cp437Utf8()[cells[at].glyph];
+    if ((at + 1) % columns == 0) out += line_end;
+  }
+  return out;
+}
+
+std::string SgrRows(std::span<const GlyphCell> cells, int columns, std::string_view line_end,
+                    const SgrColourWriter& colours) {
+  std::string out;
+  for (std::size_t start = 0; start < cells.size(); start += columns) {
+    std::optional<Rgb> fg, bg;
+    bool blink = false;
+    for (const GlyphCell& cell :
+         cells.subspan(start, std::min<std::size_t>(columns, cells.size() - start))) {
+      const bool blank = IsBlank(cell.glyph);
+      std::string params;
+      if (!blank && fg != cell.fg) colours(params, cell.fg, false);
+      if (bg != cell.bg) colours(params, cell.bg, true);
+      if (!blank && blink != cell.blink) {
+        if (!params.empty()) params += ';';
+        params += cell.blink ? "5" : "25";
+      }
+      if (!params.empty()) out += "\x1b[" + params + "m";
+      if (!blank) {
+        fg = cell.fg;
+        blink = cell.blink;
+      }
+      bg = cell.bg;
+      out += Cp437Utf8()[cell.glyph];
+    }
+    out += "\x1b[0m";
+    out += line_end;
+  }
+  return out;
+}
+
+}  // namespace rivex
