@@ -4,10 +4,10 @@
 #   tools/install-deps.sh build|test|bench
 set -euo pipefail
 
-build=(cmake make g++ libgtest-dev pkg-config libfreetype-dev libpng-dev fonts-pc)
+build=(cmake make g++ libgtest-dev pkg-config libfreetype-dev libpng-dev fonts-pc libsdl2-dev)
 case "${1:-build}" in
   build) wanted=("${build[@]}") ;;
-  test) wanted=("${build[@]}" pkg-config libvterm-dev tmux) ;;
+  test) wanted=("${build[@]}" pkg-config libvterm-dev tmux xvfb xdotool x11-apps libx11-dev) ;;
   bench) wanted=("${build[@]}" pkg-config libbenchmark-dev libvterm-dev less python3) ;;
   *) echo "usage: $0 build|test|bench" >&2; exit 2 ;;
 esac
