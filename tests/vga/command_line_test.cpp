@@ -19,8 +19,9 @@ using testing::EnvChanges;
 using testing::VgaBinary;
 
 // No display of any kind: SDL's video drivers all find nothing to open.
-const EnvChanges kNoDisplay = {
-    {"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}, {"SDL_VIDEODRIVER", std::nullopt}};
+const EnvChanges kNoDisplay = {{"DISPLAY", std::nullopt},
+                               {"WAYLAND_DISPLAY", std::nullopt},
+                               {"SDL_VIDEODRIVER", std::nullopt}};
 
 struct Ended {
   int status;
@@ -28,7 +29,7 @@ struct Ended {
 };
 
 Ended RunVga(const std::vector<std::string>& args, const EnvChanges& env,
-          const std::string& folder = {}) {
+             const std::string& folder = {}) {
   std::vector<std::string> argv = {VgaBinary()};
   argv.insert(argv.end(), args.begin(), args.end());
   ChildProcess child(argv, env, folder);
@@ -51,11 +52,10 @@ TEST(VgaCommandLine, WrongArgumentsAreUsageErrors) {
     std::vector<std::string> args;
     std::string says;
   };
-  for (const Case& c : {Case{{"--frobnicate"}, "unknown option '--frobnicate'"},
-                        Case{{"one", "two"}, "one folder at most"},
-                        Case{{"--scale"}, "--scale needs a number"},
-                        Case{{"--scale", "0"}, "not '0'"},
-                        Case{{"--scale", "2x"}, "not '2x'"}}) {
+  for (const Case& c :
+       {Case{{"--frobnicate"}, "unknown option '--frobnicate'"},
+        Case{{"one", "two"}, "one folder at most"}, Case{{"--scale"}, "--scale needs a number"},
+        Case{{"--scale", "0"}, "not '0'"}, Case{{"--scale", "2x"}, "not '2x'"}}) {
     const Ended ended = RunVga(c.args, kNoDisplay);
     EXPECT_EQ(ended.status, 2) << c.says;
     EXPECT_NE(ended.output.find(c.says), std::string::npos) << ended.output;
@@ -84,7 +84,8 @@ TEST(VgaCommandLine, NoDisplayIsToldAndEndsWithOne) {
     const std::string driver = env.at("SDL_VIDEODRIVER").value_or("unset");
     const Ended ended = RunVga({std::string(RIVEX_SOURCE_DIR) + "/examples"}, env);
     EXPECT_EQ(ended.status, 1) << "SDL_VIDEODRIVER " << driver;
-    EXPECT_NE(ended.output.find("rivex-vga: cannot open a window: no video device"), std::string::npos)
+    EXPECT_NE(ended.output.find("rivex-vga: cannot open a window: no video device"),
+              std::string::npos)
         << "SDL_VIDEODRIVER " << driver << ": " << ended.output;
     EXPECT_NE(ended.output.find("neither DISPLAY nor WAYLAND_DISPLAY is set"), std::string::npos)
         << "SDL_VIDEODRIVER " << driver << ": " << ended.output;

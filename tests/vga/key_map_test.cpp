@@ -87,7 +87,11 @@ TEST(KeyMapTest, TypedTextGivesCodePage437Codes) {
       {"e acute", "\xc3\xa9", "\x82"},
       {"sharp s", "\xc3\x9f", "\xe1"},
       {"pound sign", "\xc2\xa3", "\x9c"},
-      {"several characters at once", "\xc3\xbc" "b", "\x81" "b"},
+      {"several characters at once",
+       "\xc3\xbc"
+       "b",
+       "\x81"
+       "b"},
       {"euro has no code", "\xe2\x82\xac", ""},
       {"a control code's glyph is not typed", "\xe2\x99\xaa", ""},
       {"delete is not typed", "\x7f", ""},
@@ -98,8 +102,8 @@ TEST(KeyMapTest, TypedTextGivesCodePage437Codes) {
 }
 
 TEST(KeyMapTest, ModifierKeysAreToldFromKeys) {
-  for (const SDL_Keycode key : {SDLK_LSHIFT, SDLK_RCTRL, SDLK_LALT, SDLK_RGUI, SDLK_CAPSLOCK,
-                                SDLK_NUMLOCKCLEAR}) {
+  for (const SDL_Keycode key :
+       {SDLK_LSHIFT, SDLK_RCTRL, SDLK_LALT, SDLK_RGUI, SDLK_CAPSLOCK, SDLK_NUMLOCKCLEAR}) {
     EXPECT_TRUE(IsModifierKey(key)) << SDL_GetKeyName(key);
   }
   for (const SDL_Keycode key : {SDLK_a, SDLK_SPACE, SDLK_RETURN, SDLK_ESCAPE, SDLK_F1, SDLK_UP}) {

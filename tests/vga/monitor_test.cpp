@@ -25,9 +25,9 @@ TEST(MonitorTest, ScreenSizesAndTheFactorThatFits) {
   struct Case {
     int width, height, factor;
   };
-  for (const Case c : {Case{720, 540, 1}, Case{1439, 1080, 1}, Case{1440, 1079, 1},
-                       Case{1440, 1080, 2}, Case{1920, 1032, 1}, Case{3840, 2160, 4},
-                       Case{100, 80, 1}}) {
+  for (const Case c :
+       {Case{720, 540, 1}, Case{1439, 1080, 1}, Case{1440, 1079, 1}, Case{1440, 1080, 2},
+        Case{1920, 1032, 1}, Case{3840, 2160, 4}, Case{100, 80, 1}}) {
     EXPECT_EQ(FittingFactor(c.width, c.height), c.factor) << c.width << "x" << c.height;
   }
 }

@@ -80,8 +80,7 @@ const Image& Monitor::Draw(std::int64_t time_us, int factor) {
   factor = std::max(1, factor);
   if (!Changed(time_us) && drawn_factor_ == factor) return picture_;
   const Phase phase = PhaseAt(time_us);
-  Image scaled = Scaled(RasterOfFrame(frame_.view(), phase.text_on, phase.cursor_on),
-                              factor, true);
+  Image scaled = Scaled(RasterOfFrame(frame_.view(), phase.text_on, phase.cursor_on), factor, true);
   const ImageSize screen = ScreenSize(factor);
   if (scaled.width == screen.width && scaled.height == screen.height) {
     picture_ = std::move(scaled);

@@ -2,8 +2,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
-#include <cstdint>
 
 namespace rivex {
 
@@ -14,9 +14,24 @@ constexpr std::int16_t kLevel = 4000;
 
 }  // namespace
 
-Speaker::~Speaker() {
+void SquareWave(std::span<std::int16_t> samples, int hz, int rate, double& phase) {
+  if (hz <= 0 || rate <= 0) {
+    std::fill(samples.begin(), samples.end(), std::int16_t{0});
+    return;
+  }
+  const double step = static_cast<double>(hz) / rate;
+  for (std::int16_t& sample : samples) {
+    sample = phase < 0.5 ? kLevel : static_cast<std::int16_t>(-kLevel);
+    phase = std::fmod(phase + step, 1.0);
+  }
+}
+
+void Speaker::Close() {
   if (device_ != 0) SDL_CloseAudioDevice(device_);
+  device_ = 0;
   if (audio_started_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  audio_started_ = false;
+  unavailable_ = true;
 }
 
 bool Speaker::Open() {
@@ -53,13 +68,8 @@ void Speaker::Sound(int hz) {
 
 void Speaker::Fill(void* self, Uint8* stream, int length) {
   Speaker& speaker = *static_cast<Speaker*>(self);
-  auto* samples = reinterpret_cast<std::int16_t*>(stream);
-  const int count = length / static_cast<int>(sizeof(std::int16_t));
-  const double step = static_cast<double>(speaker.hz_.load()) / speaker.rate_;
-  for (int i = 0; i < count; ++i) {
-    samples[i] = step == 0 ? 0 : (speaker.phase_ < 0.5 ? kLevel : -kLevel);
-    speaker.phase_ = std::fmod(speaker.phase_ + step, 1.0);
-  }
+  SquareWave({reinterpret_cast<std::int16_t*>(stream), length / sizeof(std::int16_t)},
+             speaker.hz_.load(), speaker.rate_, speaker.phase_);
 }
 
 }  // namespace rivex

@@ -77,6 +77,8 @@ VgaHost::VgaHost(int factor) : start_(std::chrono::steady_clock::now()) {
   // Signals end the process as they do any program's, instead of becoming a close.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  // A reader left on a page is no game in play: the desktop may blank the screen.
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   ChooseVideoDrivers();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) throw NoWindow(WhyNoWindow("no video device"));
   if (factor <= 0) {
@@ -85,9 +87,9 @@ VgaHost::VgaHost(int factor) : start_(std::chrono::steady_clock::now()) {
                  ? FittingFactor(desktop.w, desktop.h - kTitleBarHeight)
                  : 1;
   }
-  const ImageSize size = ScreenSize(factor);
-  window_ = SDL_CreateWindow("Rivex", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width,
-                             size.height, SDL_WINDOW_SHOWN);
+  window_size_ = ScreenSize(factor);
+  window_ = SDL_CreateWindow("Rivex", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             window_size_.width, window_size_.height, SDL_WINDOW_SHOWN);
   if (window_ == nullptr) {
     const std::string why = WhyNoWindow("the window was refused");
     SDL_Quit();
@@ -105,10 +107,15 @@ VgaHost::VgaHost(int factor) : start_(std::chrono::steady_clock::now()) {
   SDL_RenderClear(renderer_);
   SDL_RenderPresent(renderer_);
   SDL_StartTextInput();
+  // The mouse is no part of the PC: its events would only wake the waits.
+  for (const Uint32 type :
+       {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL}) {
+    SDL_EventState(type, SDL_IGNORE);
+  }
 }
 
 VgaHost::~VgaHost() {
-  speaker_.Sound(0);
+  speaker_.Close();
   if (texture_ != nullptr) SDL_DestroyTexture(texture_);
   SDL_DestroyRenderer(renderer_);
   SDL_DestroyWindow(window_);
@@ -133,8 +140,7 @@ void VgaHost::Show(std::int64_t now_us) {
   const int factor = FittingFactor(width, height);
   if (!repaint_ && factor == shown_factor_ && !monitor_.Changed(now_us)) return;
   const Image& picture = monitor_.Draw(now_us, factor);
-  if (texture_ == nullptr || texture_width_ != picture.width ||
-      texture_height_ != picture.height) {
+  if (texture_ == nullptr || texture_width_ != picture.width || texture_height_ != picture.height) {
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
                                  picture.width, picture.height);
@@ -218,7 +224,8 @@ void VgaHost::Handle(const SDL_Event& event, KeySink& keys) {
     }
     case SDL_TEXTINPUT:
       if (ending_) return;
-      for (const char code : TextKeys(event.text.text)) keys.PushKey(static_cast<std::uint8_t>(code));
+      for (const char code : TextKeys(event.text.text))
+        keys.PushKey(static_cast<std::uint8_t>(code));
       return;
     default:
       return;
@@ -229,6 +236,8 @@ void VgaHost::ToggleFullScreen() {
   const bool to_full = !full_screen_;
   if (SDL_SetWindowFullscreen(window_, to_full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return;
   full_screen_ = to_full;
+  // Back in a window at the size it had, also where no window manager took it to full screen.
+  if (!to_full) SDL_SetWindowSize(window_, window_size_.width, window_size_.height);
   SDL_ShowCursor(to_full ? SDL_DISABLE : SDL_ENABLE);
   repaint_ = true;
 }

@@ -60,6 +60,7 @@ class VgaHost : public Host {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   int texture_width_ = 0, texture_height_ = 0;
+  ImageSize window_size_;  // out of full screen
   int shown_factor_ = 0;
   bool repaint_ = true;  // the window has lost what was drawn, or has another size
   bool full_screen_ = false;
