@@ -5,9 +5,12 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -125,18 +128,28 @@ class VgaWindow : public ::testing::Test {
     return std::nullopt;
   }
 
-  // Types `key` and waits for `next`. A key typed in the moment before the program reads
-  // its keys is flushed away with those typed during the fade, so a missed key is typed
-  // again after the time of two fades.
-  bool TypeAndWaitFor(const std::string& key, const Look& next) {
+  // Types `key` on the screen `from` and waits for `next`. A key typed in the moment before
+  // the program reads its keys is flushed away with those typed during the fade, so a key
+  // is typed again while the screen shows no sign of having taken it.
+  bool TypeAndWaitFor(const std::string& key, const Look& from, const Look& next) {
     for (int attempt = 0; attempt < 3; ++attempt) {
       if (!display_->Type(window_, key)) {
         ADD_FAILURE() << "xdotool could not type " << key;
         return false;
       }
-      if (Seen(next, 4s)) return true;
+      if (!StillShows(from, 1500ms)) break;  // taken: the screen is fading out
     }
-    return WaitFor(next, 0ms).has_value();
+    return WaitFor(next, 15s).has_value();
+  }
+
+  // Whether the window shows `look` all through `span`.
+  bool StillShows(const Look& look, std::chrono::milliseconds span) {
+    const auto until = std::chrono::steady_clock::now() + span;
+    do {
+      if (!Seen(look, 0ms)) return false;
+      std::this_thread::sleep_for(40ms);
+    } while (std::chrono::steady_clock::now() < until);
+    return true;
   }
 
   // Whether the window shows `look` within `limit`, without a failure when it does not.
@@ -187,9 +200,9 @@ TEST_F(VgaWindow, ShowsEachScreenAsTheRasterDrawsItAndKeepsTheLast) {
   // Started elsewhere: the folder named on the command line is the one read.
   Start({"--scale", "2", kExamples.string()}, RIVEX_BINARY_DIR);
   ASSERT_TRUE(WaitFor(issue_menu, 15s)) << vga_->output();
-  ASSERT_TRUE(TypeAndWaitFor("Return", article_menu));
-  ASSERT_TRUE(TypeAndWaitFor("Escape", issue_menu));
-  ASSERT_TRUE(TypeAndWaitFor("Escape", farewell));
+  ASSERT_TRUE(TypeAndWaitFor("Return", issue_menu, article_menu));
+  ASSERT_TRUE(TypeAndWaitFor("Escape", article_menu, issue_menu));
+  ASSERT_TRUE(TypeAndWaitFor("Escape", issue_menu, farewell));
 
   // The program has ended; the window keeps its last screen, blinking its cursor.
   const std::set<std::size_t> phases = PhasesSeen(farewell, 1500ms);
@@ -219,20 +232,45 @@ TEST_F(VgaWindow, KeepsTheReportAndEndsWithTheExitCode) {
 
   Start({}, dir.path());
   ASSERT_TRUE(WaitFor(menu, 15s)) << vga_->output();
-  ASSERT_TRUE(TypeAndWaitFor("Return", report));
+  ASSERT_TRUE(TypeAndWaitFor("Return", menu, report));
   EXPECT_FALSE(vga_->WaitForEnd(1s).has_value()) << "the report did not stay";
   ASSERT_TRUE(WaitFor(report, 1s));
   ASSERT_TRUE(display_->Type(window_, "Escape"));
   EXPECT_EQ(vga_->WaitForEnd(5s), 2);
 }
 
-// Closing the window ends the process at once with 0: no farewell show, no report (either
-// would keep the window open until a key).
-TEST_F(VgaWindow, ClosingTheWindowEndsTheProcessWithZero) {
+// Processor time a process has used, from the kernel's count of its clock ticks.
+std::optional<double> CpuSeconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t name_end = stat.rfind(')');
+  if (name_end == std::string::npos) return std::nullopt;
+  std::istringstream fields(stat.substr(name_end + 2));
+  std::string field;
+  long long user = 0, system = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {  // fields 14 and 15: user, system
+    if (i == 14) user = std::stoll(field);
+    if (i == 15) system = std::stoll(field);
+  }
+  return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Waiting for a key sleeps in the event wait: the menu, which has nothing that blinks,
+// costs next to no processor time. Then closing the window ends the process at once with
+// 0: no farewell show, no report (either would keep the window open until a key).
+TEST_F(VgaWindow, WaitsWithoutSpinningAndClosingTheWindowEndsWithZero) {
   const std::vector<FrameCopy> screens = HeadlessScreens(kExamples, {HeadlessHost::kEsc}, 0);
   const Look issue_menu = LookOf("issue-menu", screens[0], 1);
   Start({"--scale", "1"}, kExamples);
   ASSERT_TRUE(WaitFor(issue_menu, 15s)) << vga_->output();
+
+  const std::optional<double> before = CpuSeconds(vga_->pid());
+  std::this_thread::sleep_for(2s);
+  const std::optional<double> after = CpuSeconds(vga_->pid());
+  ASSERT_TRUE(before && after);
+  // A loop that polls would take the better part of the two seconds.
+  EXPECT_LT(*after - *before, 0.3) << "processor seconds used in two seconds of waiting";
+
   ASSERT_TRUE(display_->Close(window_));
   EXPECT_EQ(vga_->WaitForEnd(3s), 0);
   EXPECT_EQ(vga_->output(), "");
@@ -255,7 +293,7 @@ TEST_F(VgaWindow, AltEnterIsNotAKeyOfTheProgram) {
   }
   EXPECT_TRUE(WaitFor(issue_menu, 2s));
   // The same key without Alt is the program's.
-  EXPECT_TRUE(TypeAndWaitFor("Return", article_menu));
+  EXPECT_TRUE(TypeAndWaitFor("Return", issue_menu, article_menu));
 }
 
 }  // namespace
