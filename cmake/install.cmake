@@ -1,7 +1,10 @@
 # `make install` and `make package`: the programs into bin/, the manual page into
 # share/man/man1/, and a Debian package of them that names what they need at run time.
 include(GNUInstallDirs)
-install(TARGETS rivex RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS rivex rivex-shot RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(TARGET rivex-vga)
+  install(TARGETS rivex-vga RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 install(FILES ${CMAKE_SOURCE_DIR}/man/rivex.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 set(CPACK_GENERATOR DEB)

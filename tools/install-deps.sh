@@ -4,10 +4,11 @@
 #   tools/install-deps.sh build|test|bench|fuzz|package
 set -euo pipefail
 
-build=(cmake make g++ libgtest-dev pkg-config libfreetype-dev libpng-dev fonts-pc)
+build=(cmake make g++ libgtest-dev pkg-config libfreetype-dev libpng-dev fonts-pc libsdl2-dev)
 case "${1:-build}" in
   build) wanted=("${build[@]}") ;;
-  test) wanted=("${build[@]}" pkg-config libvterm-dev tmux groff-base dpkg-dev) ;;
+  test) wanted=("${build[@]}" pkg-config libvterm-dev tmux groff-base dpkg-dev xvfb xdotool x11-apps
+                libx11-dev) ;;
   bench) wanted=("${build[@]}" pkg-config libbenchmark-dev libvterm-dev less python3) ;;
   fuzz) wanted=("${build[@]}" clang libclang-rt-14-dev pkg-config libvterm-dev) ;;
   package) wanted=("${build[@]}" dpkg-dev) ;;

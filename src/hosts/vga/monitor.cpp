@@ -1,0 +1,107 @@
+#include "hosts/vga/monitor.h"
+
+#include <algorithm>
+
+#include "hosts/render/raster.h"
+
+namespace rivex {
+
+namespace {
+
+constexpr std::uint8_t kPictureMode = 0x13;
+constexpr std::int64_t kFramesPerSecond = 70;
+
+bool SameScreen(const FrameCopy& a, const Frame& b) {
+  return a.mode == b.mode && std::ranges::equal(a.text, b.text) &&
+         std::ranges::equal(a.pixels, b.pixels) && std::ranges::equal(a.dac, b.dac) &&
+         std::ranges::equal(a.attribute_registers, b.attribute_registers) &&
+         a.cursor_visible == b.cursor_visible && a.cursor_column == b.cursor_column &&
+         a.cursor_row == b.cursor_row && a.cursor_start == b.cursor_start &&
+         a.cursor_end == b.cursor_end;
+}
+
+// Whether the raster draws any line of the cursor for the frame.
+bool ShowsCursor(const FrameCopy& f) {
+  if (f.mode == kPictureMode || !f.cursor_visible || (f.cursor_start & 0x20) != 0) return false;
+  if (f.cursor_column >= 80 || f.cursor_row >= 25) return false;
+  return (f.cursor_start & 0x1F) <= std::min(f.cursor_end & 0x1F, 15);
+}
+
+bool HasBlinkingCells(const FrameCopy& f) {
+  if (f.mode == kPictureMode) return false;
+  for (std::size_t i = 1; i < f.text.size(); i += 2) {
+    if ((f.text[i] & 0x80) != 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+ImageSize ScreenSize(int factor) {
+  return ScaledSize(kTextRasterWidth, kTextRasterHeight, factor, true);
+}
+
+int FittingFactor(int width, int height) {
+  int factor = 1;
+  for (;;) {
+    const ImageSize next = ScreenSize(factor + 1);
+    if (next.width > width || next.height > height) return factor;
+    ++factor;
+  }
+}
+
+std::int64_t NextBlinkChangeUs(std::int64_t time_us, bool text_only) {
+  const std::int64_t period = text_only ? 16 : 8;
+  const std::int64_t frame = time_us * kFramesPerSecond / 1000000;
+  const std::int64_t next = (frame / period + 1) * period;
+  // The first microsecond that lies in display frame `next`.
+  return (next * 1000000 + kFramesPerSecond - 1) / kFramesPerSecond;
+}
+
+void Monitor::Hold(const Frame& frame) {
+  if (holding_ && SameScreen(frame_, frame)) return;
+  frame_.Hold(frame);
+  holding_ = true;
+  has_blinking_cells_ = HasBlinkingCells(frame_);
+  shows_cursor_ = ShowsCursor(frame_);
+  ++held_serial_;
+}
+
+Monitor::Phase Monitor::PhaseAt(std::int64_t time_us) const {
+  const BlinkPhase phase = BlinkPhaseAt(time_us);
+  return {!has_blinking_cells_ || phase.text_on, !shows_cursor_ || phase.cursor_on};
+}
+
+bool Monitor::Changed(std::int64_t time_us) const {
+  return !drawn_ || drawn_serial_ != held_serial_ || drawn_phase_ != PhaseAt(time_us);
+}
+
+const Image& Monitor::Draw(std::int64_t time_us, int factor) {
+  factor = std::max(1, factor);
+  if (!Changed(time_us) && drawn_factor_ == factor) return picture_;
+  const Phase phase = PhaseAt(time_us);
+  Image scaled = Scaled(RasterOfFrame(frame_.view(), phase.text_on, phase.cursor_on), factor, true);
+  const ImageSize screen = ScreenSize(factor);
+  if (scaled.width == screen.width && scaled.height == screen.height) {
+    picture_ = std::move(scaled);
+  } else {  // the picture of mode 13h, in the middle of the text screen's area
+    picture_ = Image(screen.width, screen.height);
+    const int left = (screen.width - scaled.width) / 2, top = (screen.height - scaled.height) / 2;
+    for (int y = 0; y < scaled.height; ++y) {
+      std::copy_n(&scaled.At(0, y), scaled.width, &picture_.At(left, top + y));
+    }
+  }
+  drawn_ = true;
+  drawn_serial_ = held_serial_;
+  drawn_phase_ = phase;
+  drawn_factor_ = factor;
+  return picture_;
+}
+
+std::int64_t Monitor::NextChangeUs(std::int64_t time_us) const {
+  if (shows_cursor_) return NextBlinkChangeUs(time_us, false);
+  if (has_blinking_cells_) return NextBlinkChangeUs(time_us, true);
+  return Host::kForever;
+}
+
+}  // namespace rivex
