@@ -4,7 +4,7 @@
 #   tools/install-deps.sh build|test|bench
 set -euo pipefail
 
-build=(cmake make g++ libgtest-dev pkg-config libfreetype-dev libpng-dev fonts-pc)
+build=(cmake make g++ libgtest-dev pkg-config libfreetype-dev libpng-dev fonts-pc libarchive-dev)
 case "${1:-build}" in
   build) wanted=("${build[@]}") ;;
   test) wanted=("${build[@]}" pkg-config libvterm-dev tmux) ;;
