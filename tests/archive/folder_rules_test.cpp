@@ -123,7 +123,7 @@ class FolderRules : public ::testing::TestWithParam<Kind> {
   // A fresh machine over the folder.
   std::unique_ptr<Machine> NewMachine() {
     std::unique_ptr<DosFolder> folder;
-    if (!zip_.empty()) folder = std::make_unique<ZipFolder>(zip_, inner_);
+    if (!zip_.empty()) folder = std::make_unique<ZipFolder>(zip_, inner_);  // "" the top
     return std::make_unique<Machine>(host_, MachineConfig{}, std::move(folder));
   }
 

@@ -141,11 +141,18 @@ std::string Joined(const std::vector<std::string>& parts, std::size_t count) {
   return s;
 }
 
-bool StartsAsZip(int fd) {
-  std::array<char, 4> magic{};
-  if (pread(fd, magic.data(), magic.size(), 0) != 4) return false;
-  return std::memcmp(magic.data(), "PK\x03\x04", 4) == 0 ||
-         std::memcmp(magic.data(), "PK\x05\x06", 4) == 0;  // an archive of no members
+// What the archive's first bytes say it is.
+enum class Start { kMembers, kNoMembers, kNotZip };
+Start StartOf(int fd) {
+  std::array<char, 12> head{};
+  const ssize_t n = pread(fd, head.data(), head.size(), 0);
+  if (n >= 4 && std::memcmp(head.data(), "PK\x03\x04", 4) == 0) return Start::kMembers;
+  // The end of the central directory right at the start, counting no entries, is the whole
+  // of an archive of no members.
+  if (n == 12 && std::memcmp(head.data(), "PK\x05\x06\0\0\0\0\0\0\0\0", 12) == 0) {
+    return Start::kNoMembers;
+  }
+  return Start::kNotZip;
 }
 
 // The message with every byte that could steer a terminal shown as "?": names in an
@@ -177,7 +184,8 @@ bool IsIssueFile(const std::string& name) {
 
 ArchiveError::ArchiveError(const std::string& message) : std::runtime_error(Printable(message)) {}
 
-ZipFolder::ZipFolder(const std::string& path, const std::string& inner) : name_(path) {
+ZipFolder::ZipFolder(const std::string& path, const std::optional<std::string>& inner)
+    : name_(path) {
   // Opening never waits on a FIFO; only a regular file is an archive.
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) throw ArchiveError(name_ + ": " + std::strerror(errno));
@@ -190,9 +198,15 @@ ZipFolder::ZipFolder(const std::string& path, const std::string& inner) : name_(
   source_ = std::make_shared<const Source>(fd, st.st_size);
 
   ArchiveReader reader(source_);
-  if (!reader.Open()) {
-    if (!StartsAsZip(fd)) throw ArchiveError(name_ + ": not a ZIP archive");
-    throw ArchiveError(name_ + ": the archive is damaged or truncated (" + reader.Error() + ")");
+  const bool opened = reader.Open();
+  // libarchive does not take an archive of no members for one.
+  if (!opened && StartOf(fd) == Start::kNotZip) {
+    throw ArchiveError(name_ + ": not a ZIP archive");
+  }
+  if (!opened && StartOf(fd) == Start::kMembers) {
+    throw ArchiveError(name_ +
+                       ": the archive is damaged or truncated (its directory of members at the "
+                       "end cannot be read)");
   }
 
   // Every member, read through once.
@@ -206,7 +220,7 @@ ZipFolder::ZipFolder(const std::string& path, const std::string& inner) : name_(
   std::set<std::string> folders{""};
   std::array<std::uint8_t, 64 * 1024> scratch;
   bool failed = false;
-  for (std::size_t ordinal = 0;; ++ordinal) {
+  for (std::size_t ordinal = 0; opened; ++ordinal) {
     archive_entry* entry = reader.Next(failed);
     if (entry == nullptr) break;
     const char* stored = archive_entry_pathname(entry);
@@ -236,11 +250,11 @@ ZipFolder::ZipFolder(const std::string& path, const std::string& inner) : name_(
   }
 
   // The folder DOS sees.
-  if (!inner.empty()) {
-    const auto parts = PathParts(inner);
-    folder_ = parts ? Joined(*parts, parts->size()) : inner;
+  if (inner) {
+    const auto parts = PathParts(*inner);
+    folder_ = parts ? Joined(*parts, parts->size()) : *inner;
     if (!parts || folders.count(folder_) == 0) {
-      throw ArchiveError(name_ + ": the archive has no folder " + inner);
+      throw ArchiveError(name_ + ": the archive has no folder " + *inner);
     }
   } else {
     std::set<std::string> holding;  // the folders that hold an issue file

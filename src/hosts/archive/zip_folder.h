@@ -27,9 +27,10 @@ class ArchiveError : public std::runtime_error {
 class ZipFolder : public DosFolder {
  public:
   // Opens the archive at `path`. DOS sees the folder `inner` inside it (a path such as
-  // "issues/1995"); when none is given, the top level, or when that holds no issue file,
-  // the one folder inside that does. Throws ArchiveError.
-  explicit ZipFolder(const std::string& path, const std::string& inner = "");
+  // "issues/1995", "" for the top level); when none is given, the top level, or when that
+  // holds no issue file, the one folder inside that does. Throws ArchiveError.
+  explicit ZipFolder(const std::string& path,
+                     const std::optional<std::string>& inner = std::nullopt);
 
   std::optional<std::vector<FolderEntry>> List() override;
   Opened Open(const std::string& name) override;
