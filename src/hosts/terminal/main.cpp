@@ -1,24 +1,31 @@
 // build/rivex: the magazine reader in a terminal. The exit status is the program's exit
 // code, or 128 + the number of the signal that ended it.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <string_view>
 
 #include "core/program.h"
+#include "hosts/archive/zip_folder.h"
 #include "hosts/terminal/terminal_host.h"
 #include "hosts/terminal/tty.h"
 #include "platform/machine.h"
 
 namespace {
 
-constexpr const char* kUsage = "usage: rivex [--help]\n";
+constexpr const char* kUsage = "usage: rivex [--help] [DIR | ARCHIVE.zip]\n";
 constexpr const char* kHelp =
-    "usage: rivex [--help]\n"
+    "usage: rivex [--help] [DIR | ARCHIVE.zip]\n"
     "\n"
-    "Reads the disk magazine in the current folder (ZYRAN.0nn and ZYRAN_C.0nn) in a\n"
-    "terminal of at least 80x25.\n"
+    "Reads the disk magazine in DIR, in a ZIP archive (ARCHIVE.zip/FOLDER for a folder\n"
+    "inside one) or in the current folder (ZYRAN.0nn and ZYRAN_C.0nn) in a terminal of\n"
+    "at least 80x25.\n"
     "\n"
     "  issue menu    Up, Down choose   Enter open    Esc quit, with the farewell show\n"
     "  article menu  Up, Down choose   Enter read    Esc back to the issues\n"
@@ -36,14 +43,38 @@ bool TerminalCanShowScreens() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const char* path = nullptr;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--help" || arg == "-h") {
       std::fputs(kHelp, stdout);
       return 0;
     }
+    if (path == nullptr && !arg.empty() && arg[0] != '-') {
+      path = argv[i];
+      continue;
+    }
     std::fprintf(stderr, "rivex: unknown argument '%s'\n%s", argv[i], kUsage);
     return 2;
+  }
+  // The folder DOS reads: a folder is entered; an archive is opened and read through here,
+  // so that a damaged one ends before the terminal is taken.
+  std::unique_ptr<rivex::DosFolder> folder;
+  if (path != nullptr) {
+    struct stat st {};
+    if (stat(path, &st) == 0 && S_ISDIR(st.st_mode)) {
+      if (chdir(path) != 0) {
+        std::fprintf(stderr, "rivex: %s: %s\n%s", path, std::strerror(errno), kUsage);
+        return 2;
+      }
+    } else {
+      try {
+        folder = rivex::OpenArchive(path);
+      } catch (const rivex::ArchiveError& e) {
+        std::fprintf(stderr, "rivex: %s\n%s", e.what(), kUsage);
+        return 2;
+      }
+    }
   }
   if (!rivex::Tty::StandardStreamsAreTerminals()) {
     std::fputs("rivex: standard input and output must be a terminal\n", stderr);
@@ -57,7 +88,7 @@ int main(int argc, char** argv) {
   try {
     rivex::TerminalHost host;
     try {
-      rivex::Machine machine(host);
+      rivex::Machine machine(host, {}, std::move(folder));
       rivex::Program program(machine);
       const int status = program.Run();
       host.Finish(machine.CurrentFrame(), status);
