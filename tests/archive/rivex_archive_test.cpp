@@ -82,7 +82,10 @@ class Pane {
   std::string Tmux(const std::string& args) const {
     return RunCommand("env -u TMUX tmux -S " + Quoted(dir_ / "socket") + " " + args + " 2>&1");
   }
-  std::string Screen() const { return Tmux("capture-pane -p -t 0"); }
+  // The pane's screen; with its colours, so that a fade shows as a change.
+  std::string Screen(bool colours = false) const {
+    return Tmux(std::string("capture-pane -p -t 0") + (colours ? " -e" : ""));
+  }
   std::string Query(const std::string& format) const {
     std::string s = Tmux("display -p -t 0 " + Quoted(format));
     while (!s.empty() && s.back() == '\n') s.pop_back();
@@ -100,12 +103,13 @@ class Pane {
     std::string last;
     auto still_since = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() < give_up) {
-      const std::string now = Screen();
+      const std::string coloured = Screen(true);
       const auto t = std::chrono::steady_clock::now();
-      if (now != last) {
-        last = now;
+      if (coloured != last) {
+        last = coloured;
         still_since = t;
       }
+      const std::string now = Screen();
       bool all = true;
       for (const std::string& text : texts) all = all && now.find(text) != std::string::npos;
       if (all && t - still_since > 300ms && t - last_key_ > 2s) {
@@ -113,7 +117,7 @@ class Pane {
       }
       std::this_thread::sleep_for(50ms);
     }
-    return ::testing::AssertionFailure() << "the pane holds:\n" << last;
+    return ::testing::AssertionFailure() << "the pane holds:\n" << Screen();
   }
   // The exit status once the program has ended, or "" when it has not within the limit.
   std::string Status() const {
