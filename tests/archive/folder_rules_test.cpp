@@ -60,7 +60,8 @@ const std::vector<ZipMember>& Entries() {
       {"eof.txt", "one\r\ntw\x1ao\r\nthree\r\n"},
       {"eofline.txt", "one\r\n\x1a"},
       {"long.txt", std::string(300, 'a') + "\r\nnext\r\n"},
-      {"edge.txt", std::string(4095, 'x') + "\r\nnext"},      // CR, LF either side
+      {"edge.txt",
+       std::string(4095, 'x') + "\r\nnext"},  // a CR and its LF either side of a stretch
       {"edge26.txt", std::string(4096, 'x') + "\x1a\r\nnext"},  // 26 the first of a stretch
       {"many.txt", Joined(ManyLines(), "\r\n")},
       {"ADIR/", "", true},
@@ -146,12 +147,12 @@ TEST_P(FolderRules, SearchFindsDosNamesInAnyCaseSortedByTheirUpperCase) {
        0x20,
        {"BLANK.TXT", "CR.TXT", "CRLF.TXT", "DUP.TXT", "EDGE.TXT", "EDGE26.TXT", "EMPTY.TXT",
         "EOF.TXT", "EOFLINE.TXT", "LF.TXT", "LFCR.TXT", "LONG.TXT", "MANY.TXT", "MIXED.TXT"}},
-      {"D*.*", 0x20, {"DUP.TXT"}},    // two names that differ only in case are one
-      {"A*.*", 0x20, {}},             // a folder comes only when the mask asks for it
-      {"A*.*", 0x10, {"ADIR"}},       //
-      {"INNER.TXT", 0x30, {}},        // the files of a folder below are not in the folder
-      {"ZYRAN.009", 0x37, {}},        // nor Linux's hidden files
-      {"ZY*.004", 0x37, {}},          // nor names a DOS directory could not hold
+      {"D*.*", 0x20, {"DUP.TXT"}},  // two names that differ only in case are one
+      {"A*.*", 0x20, {}},           // a folder comes only when the mask asks for it
+      {"A*.*", 0x10, {"ADIR"}},
+      {"INNER.TXT", 0x30, {}},  // the files of a folder below are not in the folder
+      {"ZYRAN.009", 0x37, {}},  // nor Linux's hidden files
+      {"ZY*.004", 0x37, {}},    // nor names a DOS directory could not hold
       {"*.\xe5", 0x20, {"\x80\xe9.\xe5"}},
   };
   for (const Case& c : cases) {

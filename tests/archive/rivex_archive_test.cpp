@@ -142,8 +142,8 @@ TEST(RivexOnAnArchive, ShowsTheIssuesInsideAndReadsAnArticle) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
   SampleArchive sample;
   Pane pane(sample.dir, sample.zip.string());
-  ASSERT_TRUE(pane.Shows({"Rivex─1.O1", "FileName...  Description...", "ZYRAN.001", "ZYRAN.002",
-                          "ZYRAN.003"}));
+  ASSERT_TRUE(pane.Shows(
+      {"Rivex─1.O1", "FileName...  Description...", "ZYRAN.001", "ZYRAN.002", "ZYRAN.003"}));
   pane.Keys("Enter");
   ASSERT_TRUE(pane.Shows({"Section...         Description...                         Author..."}));
   pane.Keys("Enter");

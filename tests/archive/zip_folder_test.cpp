@@ -1,6 +1,8 @@
 // What a ZIP archive shows as the DOS folder, and how a damaged one ends: before the program
 // starts when the archive does not read through, with DOS error 100 when a member stops
 // reading later.
+#include "hosts/archive/zip_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,7 +15,6 @@
 #include "archive/zip_writer.h"
 #include "core/program.h"
 #include "e2e/program_run.h"
-#include "hosts/archive/zip_folder.h"
 #include "hosts/headless/headless_host.h"
 #include "platform/machine.h"
 #include "support/temp_dir.h"
@@ -112,7 +113,9 @@ TEST(ArchiveFolderChoice, TheTopLevelOrTheOneFolderThatHoldsIssues) {
        "",
        {"DOCS/", "README.TXT"}},
       {"a folder named as an issue", {{"ZYRAN.001/ZYRAN_C.001", "x"}}, "", {"ZYRAN.001/"}},
-      {"an issue name DOS could not hold", {{"A/zyran.0012", "x"}, {"B/C.TXT", "y"}}, "",
+      {"an issue name DOS could not hold",
+       {{"A/zyran.0012", "x"}, {"B/C.TXT", "y"}},
+       "",
        {"A/", "B/"}},
       {"no member at all", {}, "", {}},
   };
@@ -142,7 +145,8 @@ TEST(ArchiveFolderChoice, IssuesInSeveralFoldersAskForOne) {
   EXPECT_EQ(message.find("notes"), std::string::npos) << message;
 
   // The folder named on the command line is the one.
-  for (const std::string arg : {"MAGS.ZIP/1996/more", "MAGS.ZIP/1996/more/", "MAGS.ZIP//1996/more"}) {
+  for (const std::string arg :
+       {"MAGS.ZIP/1996/more", "MAGS.ZIP/1996/more/", "MAGS.ZIP//1996/more"}) {
     SCOPED_TRACE(arg);
     const std::unique_ptr<ZipFolder> folder = OpenArchive(arg);
     EXPECT_EQ(folder->folder(), "1996/more");
@@ -177,8 +181,7 @@ TEST(DamagedArchive, EndsBeforeTheProgramStartsWithAClearMessage) {
       {"stored data damaged", Compression::kStored,
        [](const fs::path& p) { Damage(p, "ZYRAN.001", 5000, 1); }, "damaged"},
       {"cut in half", Compression::kDeflated,
-       [](const fs::path& p) { fs::resize_file(p, fs::file_size(p) / 2); },
-       "damaged or truncated"},
+       [](const fs::path& p) { fs::resize_file(p, fs::file_size(p) / 2); }, "damaged or truncated"},
       {"its last bytes missing", Compression::kStored,
        [](const fs::path& p) { fs::resize_file(p, fs::file_size(p) - 10); },
        "damaged or truncated"},

@@ -40,9 +40,8 @@ inline void WriteZip(const std::filesystem::path& path, const std::vector<ZipMem
     archive_entry_set_size(e, m.directory ? 0 : static_cast<la_int64_t>(m.bytes.size()));
     archive_entry_set_mtime(e, 1'000'000'000, 0);
     if (archive_write_header(a, e) != ARCHIVE_OK ||
-        (!m.bytes.empty() &&
-         archive_write_data(a, m.bytes.data(), m.bytes.size()) !=
-             static_cast<la_ssize_t>(m.bytes.size()))) {
+        (!m.bytes.empty() && archive_write_data(a, m.bytes.data(), m.bytes.size()) !=
+                                 static_cast<la_ssize_t>(m.bytes.size()))) {
       throw std::runtime_error(archive_error_string(a));
     }
     archive_entry_free(e);

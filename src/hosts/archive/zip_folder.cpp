@@ -88,8 +88,9 @@ class ArchiveReader {
   }
   static la_int64_t SeekCallback(archive*, void* data, la_int64_t offset, int whence) {
     auto& self = *static_cast<ArchiveReader*>(data);
-    const std::int64_t base =
-        whence == SEEK_SET ? 0 : whence == SEEK_CUR ? self.offset_ : self.source_->size;
+    const std::int64_t base = whence == SEEK_SET   ? 0
+                              : whence == SEEK_CUR ? self.offset_
+                                                   : self.source_->size;
     if (base + offset < 0) return ARCHIVE_FATAL;
     self.offset_ = base + offset;
     return self.offset_;
@@ -314,8 +315,7 @@ DosFolder::Opened ZipFolder::Open(const std::string& name) {
 }
 
 std::optional<ArchivePath> SplitArchivePath(const std::string& path) {
-  for (std::size_t end = path.find('/'); end != std::string::npos;
-       end = path.find('/', end + 1)) {
+  for (std::size_t end = path.find('/'); end != std::string::npos; end = path.find('/', end + 1)) {
     const std::string archive = path.substr(0, end);
     if (archive.size() < 4) continue;
     std::string suffix = archive.substr(archive.size() - 4);

@@ -19,13 +19,12 @@
 
 namespace {
 
-constexpr const char* kUsage = "usage: rivex [--help] [DIR | ARCHIVE.zip]\n";
+constexpr const char* kUsage = "usage: rivex [--help]\n";
 constexpr const char* kHelp =
-    "usage: rivex [--help] [DIR | ARCHIVE.zip]\n"
+    "usage: rivex [--help]\n"
     "\n"
-    "Reads the disk magazine in DIR, in a ZIP archive (ARCHIVE.zip/FOLDER for a folder\n"
-    "inside one) or in the current folder (ZYRAN.0nn and ZYRAN_C.0nn) in a terminal of\n"
-    "at least 80x25.\n"
+    "Reads the disk magazine in the current folder (ZYRAN.0nn and ZYRAN_C.0nn) in a\n"
+    "terminal of at least 80x25.\n"
     "\n"
     "  issue menu    Up, Down choose   Enter open    Esc quit, with the farewell show\n"
     "  article menu  Up, Down choose   Enter read    Esc back to the issues\n"
