@@ -4,7 +4,8 @@
 #   tools/install-deps.sh build|test|bench|fuzz|package
 set -euo pipefail
 
-build=(cmake make g++ libgtest-dev pkg-config libfreetype-dev libpng-dev fonts-pc libsdl2-dev)
+build=(cmake make g++ libgtest-dev pkg-config libfreetype-dev libpng-dev fonts-pc libsdl2-dev
+       libarchive-dev)
 case "${1:-build}" in
   build) wanted=("${build[@]}") ;;
   test) wanted=("${build[@]}" pkg-config libvterm-dev tmux groff-base dpkg-dev xvfb xdotool x11-apps

@@ -1,11 +1,5 @@
-// DOS on Linux: the directory search, text files, the heap budget and the program's end.
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+// DOS: the directory search, text files, the heap budget and the program's end.
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 #include "platform/machine.h"
@@ -46,58 +40,21 @@ std::optional<std::string> Field83(std::string_view name, bool pattern) {
   return expand(base, 8) + expand(ext, 3);
 }
 
-int DosErrorFromErrno(int e) {
-  switch (e) {
-    case ENOENT:
-      return dos_error::kFileNotFound;
-    case ENOTDIR:
-    case ENAMETOOLONG:
-      return dos_error::kPathNotFound;
-    case EMFILE:
-    case ENFILE:
-      return dos_error::kTooManyOpenFiles;
-    default:  // a symbolic link that loops, a socket, a device without a driver: no file
-      return dos_error::kAccessDenied;
+// The entries of the folder that DOS could see: those whose names a DOS directory could
+// hold. Nothing when the folder cannot be read.
+std::optional<std::vector<FolderEntry>> DosEntries(DosFolder& folder) {
+  auto entries = folder.List();
+  if (entries) {
+    std::erase_if(*entries, [](const FolderEntry& e) { return !Dos::IsDosName(e.name); });
   }
+  return entries;
 }
 
-// Opens an entry of the current directory for reading, when it is a regular file. Opening
-// never waits (a FIFO would hold the program until a writer came) and never makes a
-// terminal the controlling one; a FIFO, a device or a socket would never end or would read
-// the keyboard, so anything but a regular file is refused. The descriptor, or a DOS error
-// number as a negative value.
-int OpenRegularFile(const std::string& name) {
-  const int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return -DosErrorFromErrno(errno);
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return -dos_error::kAccessDenied;
-  }
-  // Reads from a regular file never wait anyway; the flag goes so that reads behave as usual.
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return fd;
-}
-
-// Calls `visit` with each entry of the current directory that DOS could see: those whose
-// names a DOS directory could hold. Returns false when the directory cannot be read.
-template <typename Visit>
-bool ForEachDosEntry(Visit visit) {
-  DIR* dir = opendir(".");
-  if (dir == nullptr) return false;
-  while (const dirent* entry = readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (Dos::IsDosName(name)) visit(name);
-  }
-  closedir(dir);
-  return true;
-}
-
-// The DOS attribute bits a directory entry of Linux stands for.
-std::uint8_t AttributesOf(const std::string& name, const struct stat& st) {
+// The DOS attribute bits of an entry.
+std::uint8_t AttributesOf(const FolderEntry& entry) {
   std::uint8_t attributes = 0x20;  // archive
-  if (S_ISDIR(st.st_mode)) attributes = 0x10;
-  if (access(name.c_str(), W_OK) != 0) attributes |= 0x01;  // read-only
+  if (entry.kind == EntryKind::kDirectory) attributes = 0x10;
+  if (entry.read_only) attributes |= 0x01;
   return attributes;
 }
 
@@ -132,17 +89,16 @@ bool Dos::MatchesPattern(std::string_view name, std::string_view pattern) {
 Dos::SearchResult Dos::FindFirst(std::string_view pattern, std::uint8_t attributes) {
   search_results_.clear();
   search_next_ = 0;
-  const bool listed = ForEachDosEntry([&](const std::string& name) {
-    struct stat st {};
-    if (stat(name.c_str(), &st) != 0) return;
-    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return;
-    // Directories come only when the mask asks for them. Linux's hidden files, whose names
-    // begin with a dot, have no DOS name and never come.
-    const std::uint8_t special = AttributesOf(name, st) & 0x16;
-    if ((special & ~attributes) != 0) return;
-    if (MatchesPattern(name, pattern)) search_results_.push_back(UpperName(name));
-  });
-  if (!listed) return {dos_error::kPathNotFound, {}};
+  const auto entries = DosEntries(m_.folder());
+  if (!entries) return {dos_error::kPathNotFound, {}};
+  for (const FolderEntry& entry : *entries) {
+    // Only files and directories are found, directories only when the mask asks for them.
+    // Linux's hidden files, whose names begin with a dot, have no DOS name and never come.
+    if (entry.kind == EntryKind::kOther) continue;
+    const std::uint8_t special = AttributesOf(entry) & 0x16;
+    if ((special & ~attributes) != 0) continue;
+    if (MatchesPattern(entry.name, pattern)) search_results_.push_back(UpperName(entry.name));
+  }
   // Two names that differ only in case are one name to DOS.
   std::sort(search_results_.begin(), search_results_.end());
   search_results_.erase(std::unique(search_results_.begin(), search_results_.end()),
@@ -157,29 +113,29 @@ Dos::SearchResult Dos::FindNext() {
 
 void Dos::OpenRead(TextFile& file, std::string_view name) {
   if (file.is_open()) Close(file);
-  int fd = OpenRegularFile(std::string(name));
-  if (fd == -dos_error::kFileNotFound) {
+  DosFolder& folder = m_.folder();
+  DosFolder::Opened opened = folder.Open(std::string(name));
+  if (opened.error == dos_error::kFileNotFound) {
     // Issues unpacked on Linux may keep lower-case names: find the name in any case.
     const std::string wanted = UpperName(name);
     std::string found;
-    ForEachDosEntry([&](const std::string& candidate) {
-      if (UpperName(candidate) == wanted && (found.empty() || candidate < found)) {
-        found = candidate;
+    if (const auto entries = DosEntries(folder)) {
+      for (const FolderEntry& candidate : *entries) {
+        if (UpperName(candidate.name) == wanted && (found.empty() || candidate.name < found)) {
+          found = candidate.name;
+        }
       }
-    });
-    if (!found.empty()) fd = OpenRegularFile(found);
+    }
+    if (!found.empty()) opened = folder.Open(found);
   }
-  if (fd < 0) Exit(-fd);
-  file.fd_ = fd;
+  if (!opened.reader) Exit(opened.error);
+  file.reader_ = std::move(opened.reader);
   file.pos_ = file.end_ = 0;
 }
 
 int Dos::Fill(TextFile& file) {
   if (file.pos_ < file.end_) return file.buffer_[file.pos_];
-  ssize_t n;
-  do {
-    n = read(file.fd_, file.buffer_.data(), file.buffer_.size());
-  } while (n < 0 && errno == EINTR);
+  const std::ptrdiff_t n = file.reader_->Read(file.buffer_.data(), file.buffer_.size());
   if (n < 0) Exit(dos_error::kDiskRead);
   file.pos_ = 0;
   file.end_ = static_cast<std::size_t>(n);
@@ -217,14 +173,9 @@ std::size_t Dos::ReadLineInto(TextFile& file, char* out, std::size_t capacity) {
   return n;
 }
 
-TextFile::~TextFile() {
-  if (is_open()) close(fd_);
-}
-
 void Dos::Close(TextFile& file) {
   if (!file.is_open()) Exit(dos_error::kFileNotOpen);
-  close(file.fd_);
-  file.fd_ = -1;
+  file.reader_.reset();
   file.pos_ = file.end_ = 0;
 }
 

@@ -2,7 +2,10 @@
 
 namespace rivex {
 
-Machine::Machine(Host& host, MachineConfig config) : host_(host), config_(config) {
+Machine::Machine(Host& host, MachineConfig config, std::unique_ptr<DosFolder> folder)
+    : host_(host),
+      config_(config),
+      folder_(folder ? std::move(folder) : std::make_unique<DiskFolder>()) {
   bios.SetMode(3);
   bios.SetCursorPosition(0, kScreenRows - 1, 0);
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/bounded_string.h"
+#include "platform/dos_folder.h"
 #include "platform/host.h"
 
 namespace rivex {
@@ -242,12 +243,12 @@ class TextFile {
   TextFile() = default;
   TextFile(const TextFile&) = delete;
   TextFile& operator=(const TextFile&) = delete;
-  ~TextFile();
-  bool is_open() const { return fd_ >= 0; }
+  ~TextFile() = default;  // an open file's reader goes with it, and its handle
+  bool is_open() const { return reader_ != nullptr; }
 
  private:
   friend class Dos;
-  int fd_ = -1;
+  std::unique_ptr<FolderReader> reader_;
   std::array<std::uint8_t, 4096> buffer_{};
   std::size_t pos_ = 0, end_ = 0;
 };
@@ -295,7 +296,7 @@ class Dos {
 
   explicit Dos(Machine& m) : m_(m) {}
 
-  // Directory search of the current directory. The result is the DOS error number of the
+  // Directory search of the machine's folder. The result is the DOS error number of the
   // request (0 when a file was found) and the name found, in its upper-case 8.3 form.
   struct SearchResult {
     int error = 0;
@@ -347,13 +348,16 @@ class Dos {
 class Machine {
  public:
   // Starts as DOS leaves a PC: text mode 3, default palette, a blank screen in
-  // attribute 07, the cursor at the start of the last row.
-  explicit Machine(Host& host, MachineConfig config = {});
+  // attribute 07, the cursor at the start of the last row. DOS reads `folder`, or the
+  // current directory when none is given.
+  explicit Machine(Host& host, MachineConfig config = {},
+                   std::unique_ptr<DosFolder> folder = nullptr);
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
 
   Host& host() { return host_; }
   const MachineConfig& config() const { return config_; }
+  DosFolder& folder() { return *folder_; }
 
   // Time, as the 70 Hz display and the timer see it.
   std::int64_t NowUs();
@@ -396,6 +400,7 @@ class Machine {
  private:
   Host& host_;
   MachineConfig config_;
+  std::unique_ptr<DosFolder> folder_;
   std::int64_t last_frame_ = -1;
   bool interrupts_enabled_ = true;
 };

@@ -2,7 +2,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -262,6 +264,68 @@ TEST(DosErrors, FailedOperationsEndTheProgramWithTheirNumbers) {
   }
   EXPECT_EQ(ExitCodeOf([&] { m.dos.ReadLine<80>(f); }), 103);
   EXPECT_FALSE(f.is_open());
+}
+
+// A folder given to the machine is the one DOS reads, whatever the current directory is.
+TEST(DosFolder, TheMachineReadsTheFolderItIsGiven) {
+  TempDir given;
+  given.Write("zyran.001", "given\r\n");
+  TempDir current;  // the current directory from here on
+  current.Write("ZYRAN.002", "current\r\n");
+  HeadlessHost host;
+  Machine m(host, {}, std::make_unique<DiskFolder>(given.path().string()));
+  EXPECT_EQ(SearchAll(m, "ZYRAN.0??", 0x20), std::vector<std::string>{"ZYRAN.001"});
+  TextFile f;
+  m.dos.OpenRead(f, "ZYRAN.001");
+  EXPECT_EQ(m.dos.ReadLine<80>(f), "given");
+  EXPECT_EQ(ExitCodeOf([&] { m.dos.OpenRead(f, "ZYRAN.002"); }), 2);
+}
+
+// A folder whose listing or reads fail, as a medium that goes bad would: the search reports
+// path not found, and a read that fails ends the program with 100.
+class FailingFolder : public DosFolder {
+ public:
+  std::optional<std::vector<FolderEntry>> List() override {
+    if (!listable) return std::nullopt;
+    return std::vector<FolderEntry>{{"BAD.TXT"}};
+  }
+  Opened Open(const std::string& name) override {
+    if (name != "BAD.TXT") return {nullptr, dos_error::kFileNotFound};
+    return {std::make_unique<Reader>(), 0};
+  }
+  bool listable = true;
+
+ private:
+  // One stretch of text, then a failed read.
+  class Reader : public FolderReader {
+   public:
+    std::ptrdiff_t Read(std::uint8_t* to, std::size_t size) override {
+      if (done_) return -1;
+      done_ = true;
+      const std::string_view text = "first\r\nsecond";
+      const std::size_t n = std::min(size, text.size());
+      std::copy_n(text.data(), n, to);
+      return static_cast<std::ptrdiff_t>(n);
+    }
+
+   private:
+    bool done_ = false;
+  };
+};
+
+TEST(DosFolder, AFailedListingOrReadEndsWithItsNumber) {
+  HeadlessHost host;
+  auto owned = std::make_unique<FailingFolder>();
+  FailingFolder& folder = *owned;
+  Machine m(host, {}, std::move(owned));
+  EXPECT_EQ(SearchAll(m, "*.TXT", 0x20), std::vector<std::string>{"BAD.TXT"});
+  TextFile f;
+  m.dos.OpenRead(f, "bad.txt");  // found in any case through the listing
+  EXPECT_EQ(m.dos.ReadLine<80>(f), "first");
+  EXPECT_EQ(ExitCodeOf([&] { m.dos.ReadLine<80>(f); }), 100);
+  folder.listable = false;
+  EXPECT_EQ(m.dos.FindFirst("*.TXT", 0x20).error, 3);
+  EXPECT_EQ(ExitCodeOf([&] { m.dos.OpenRead(f, "bad.txt"); }), 2);
 }
 
 TEST(Heap, BudgetCountsAllocationsAndReleases) {

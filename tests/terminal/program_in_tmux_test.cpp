@@ -452,8 +452,8 @@ TEST(Program, ACommandLineItCannotFollowIsAUsageError) {
   const Case cases[] = {
       {"--bogus", "rivex: unknown option '--bogus'"},
       {"a b", "rivex: one folder or archive at a time, not 'a' and 'b'"},
-      {"missing", "rivex: 'missing': No such file or directory"},
-      {"notes.txt", "rivex: 'notes.txt' is neither a folder nor a ZIP archive"},
+      {"missing", "rivex: missing: No such file or directory"},
+      {"notes.txt", "rivex: notes.txt: neither a folder nor a ZIP archive"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(RunCommand("cd " + Quoted(dir) + " && " + binary + " " + c.arguments +

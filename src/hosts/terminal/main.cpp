@@ -9,11 +9,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/menu_frame.h"
 #include "core/program.h"
+#include "hosts/archive/zip_folder.h"
 #include "hosts/terminal/command_line.h"
 #include "hosts/terminal/terminal_host.h"
 #include "hosts/terminal/tty.h"
@@ -54,13 +56,20 @@ int main(int argc, char** argv) {
     case rivex::CommandLine::Action::kRead:
       break;
   }
+  // The folder DOS reads: a folder is entered below; an archive is opened and read through
+  // here, so that a damaged one ends before the terminal is taken.
+  std::unique_ptr<rivex::DosFolder> folder;
+  bool enter_folder = false;
   if (!line.path.empty()) {
     struct stat st {};
-    if (stat(line.path.c_str(), &st) != 0) {
-      return UsageError("'" + line.path + "': " + std::strerror(errno));
-    }
-    if (!S_ISDIR(st.st_mode)) {
-      return UsageError("'" + line.path + "' is neither a folder nor a ZIP archive");
+    if (stat(line.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      enter_folder = true;
+    } else {
+      try {
+        folder = rivex::OpenArchive(line.path);
+      } catch (const rivex::ArchiveError& e) {
+        return UsageError(e.what());
+      }
     }
   }
   if (!rivex::Tty::StandardStreamsAreTerminals()) {
@@ -72,14 +81,14 @@ int main(int argc, char** argv) {
                stderr);
     return 1;
   }
-  // The program sees one DOS folder: the current one.
-  if (!line.path.empty() && chdir(line.path.c_str()) != 0) {
+  // The program sees one DOS folder: the archive's, or the current one.
+  if (enter_folder && chdir(line.path.c_str()) != 0) {
     return UsageError("'" + line.path + "': " + std::strerror(errno));
   }
   try {
     rivex::TerminalHost host(rivex::TerminalHost::OptionsFromEnvironment());
     try {
-      rivex::Machine machine(host);
+      rivex::Machine machine(host, {}, std::move(folder));
       rivex::Program program(machine);
       const int status = program.Run();
       host.Finish(machine.CurrentFrame(), status);
