@@ -8,6 +8,9 @@ FUZZ_BUILD := build-fuzz
 ASAN_BUILD := build-asan
 FUZZ_SECONDS := 60
 JOBS := $(shell nproc 2>/dev/null || echo 2)
+# Many tests wait on real time (fades in tmux, a window under Xvfb) rather than compute, so
+# they run at least four at a time even on a machine of two cores.
+TEST_JOBS := $(shell n=$(JOBS); [ $$n -lt 4 ] && n=4; echo $$n)
 
 .PHONY: all build run test bench fuzz test-asan golden docs install package deps-build \
   deps-test deps-bench deps-fuzz deps-package clean
@@ -39,7 +42,7 @@ run: deps-build
 
 test: deps-test
 	@$(MAKE) --no-print-directory build
-	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@cd $(BUILD) && ctest --output-on-failure -j $(TEST_JOBS)
 
 bench: deps-bench
 	@cmake -S . -B $(BUILD) -DRIVEX_BENCH=ON >/dev/null
@@ -62,7 +65,7 @@ test-asan: deps-test
 	@cd $(ASAN_BUILD) && \
 	  ASAN_OPTIONS=log_path=$(SANITIZER_LOGS)/asan:detect_leaks=1:abort_on_error=1 \
 	  UBSAN_OPTIONS=log_path=$(SANITIZER_LOGS)/ubsan:halt_on_error=1:print_stacktrace=1 \
-	  ctest --output-on-failure -j $(JOBS); status=$$?; \
+	  ctest --output-on-failure -j $(TEST_JOBS); status=$$?; \
 	  if [ -n "$$(ls -A $(SANITIZER_LOGS))" ]; then cat $(SANITIZER_LOGS)/*; status=1; fi; \
 	  exit $$status
 
