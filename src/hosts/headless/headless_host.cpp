@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "hosts/render/key_phase.h"
+
 namespace rivex {
 
 void HeadlessHost::Press(std::string_view key) {
@@ -44,6 +46,7 @@ void HeadlessHost::Wait(std::int64_t until_us, bool wake_on_key, KeySink& keys) 
   }
   // A blocking key read: the next scripted key comes now.
   if (on_read_.empty()) throw ScriptEnded();
+  if (key_phase) now_us_ += KeyPhaseShiftUs(now_us_);
   deliver(on_read_.front());
   on_read_.pop_front();
 }

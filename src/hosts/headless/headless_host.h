@@ -45,6 +45,9 @@ class HeadlessHost : public Host {
   void Tone(int hz) override { tones.push_back(hz); }
   void Finish(const Frame& frame, int status) override;
 
+  // A key that ends a blocking read comes just after a retrace has begun, as the terminal
+  // host has it (key_phase.h); off, it comes at whatever moment the clock shows.
+  bool key_phase = false;
   // Keeping every frame costs memory; a test that needs them turns this on.
   bool keep_frames = false;
   std::vector<FrameCopy> frames;

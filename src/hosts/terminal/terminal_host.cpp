@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <ctime>
 
+#include "hosts/render/key_phase.h"
 #include "hosts/terminal/terminal_screen.h"
 
 namespace rivex {
@@ -103,7 +104,8 @@ void TerminalHost::Leave() {
 std::int64_t TerminalHost::NowUs() {
   return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
                                                                start_)
-      .count();
+             .count() +
+         clock_shift_us_;
 }
 
 void TerminalHost::Present(const Frame& frame) {
@@ -194,7 +196,12 @@ void TerminalHost::Wait(std::int64_t until_us, bool wake_on_key, KeySink& keys) 
     const std::int64_t now = NowUs();
     decoder_.Expire(now, KeysFor(noting));
     ShowIfDue(now);
-    if (wake_on_key && noting.got_key) return;
+    if (wake_on_key && noting.got_key) {
+      // A blocking key read: the key comes as a retrace begins, so the program's wait
+      // before it redraws ends at once.
+      if (until_us == kForever) clock_shift_us_ += KeyPhaseShiftUs(now);
+      return;
+    }
     if (polled && now >= until_us) return;
     std::int64_t deadline = std::min(until_us, decoder_.DeadlineUs());
     if (frame_pending_ && !tty_.HasUnsent()) {

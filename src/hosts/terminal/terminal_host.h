@@ -78,6 +78,7 @@ class TerminalHost : public Host {
   };
 
   std::chrono::steady_clock::time_point start_;
+  std::int64_t clock_shift_us_ = 0;  // how far the machine's clock has been moved on at keys
   Tty tty_;
   KeyDecoder decoder_;
   ColourDepth colour_ = ColourDepth::kTrueColour;
