@@ -4,10 +4,13 @@
 #   tools/install-deps.sh build|test|bench|fuzz
 set -euo pipefail
 
-build=(cmake make g++ libgtest-dev pkg-config libfreetype-dev libpng-dev fonts-pc)
+build=(cmake make g++ libgtest-dev pkg-config libfreetype-dev libpng-dev zlib1g-dev fonts-pc)
+# The sixel test runs build/rivex in xterm on a virtual X display, in its "fixed" font, and
+# photographs its window.
+xterm_test=(xvfb xterm xfonts-base x11-apps xdotool)
 case "${1:-build}" in
   build) wanted=("${build[@]}") ;;
-  test) wanted=("${build[@]}" pkg-config libvterm-dev tmux) ;;
+  test) wanted=("${build[@]}" pkg-config libvterm-dev tmux "${xterm_test[@]}") ;;
   bench) wanted=("${build[@]}" pkg-config libbenchmark-dev libvterm-dev less python3) ;;
   fuzz) wanted=("${build[@]}" clang libclang-rt-14-dev pkg-config libvterm-dev) ;;
   *) echo "usage: $0 build|test|bench|fuzz" >&2; exit 2 ;;

@@ -35,10 +35,10 @@ inline bool ReadCursorPosition(std::string_view s, std::size_t& at, int& column,
 }
 
 struct SixelCanvas {
-  int column = -1, row = -1;       // the cell the cursor was moved to
-  std::vector<int> parameters;     // of the device control string
+  int column = -1, row = -1;    // the cell the cursor was moved to
+  std::vector<int> parameters;  // of the device control string
   int aspect_numerator = 0, aspect_denominator = 0;
-  int width = 0, height = 0;       // from the raster attributes
+  int width = 0, height = 0;  // from the raster attributes
   // width x height, each the percentages of red, green and blue of its colour; empty where
   // nothing was painted
   std::vector<std::optional<Rgb>> pixels;
@@ -122,9 +122,9 @@ inline SixelCanvas DecodeSixel(std::string_view s) {
         for (int i = 1; i < 4; ++i) {
           if (fields[i] < 0 || fields[i] > 100) return fail("a percentage out of range");
         }
-        registers[reg] = Rgb{static_cast<std::uint8_t>(fields[1]),
-                             static_cast<std::uint8_t>(fields[2]),
-                             static_cast<std::uint8_t>(fields[3])};
+        registers[reg] =
+            Rgb{static_cast<std::uint8_t>(fields[1]), static_cast<std::uint8_t>(fields[2]),
+                static_cast<std::uint8_t>(fields[3])};
       } else {
         if (!registers.contains(reg)) return fail("a colour selected before it is set");
         colour = reg;
@@ -155,8 +155,8 @@ struct KittyCommand {
 struct KittyImage {
   int column = -1, row = -1;  // the cell the cursor was moved to
   std::vector<KittyCommand> chunks;
-  Image image;         // the pixels the payload holds, at the size the first chunk gives
-  std::string error;   // empty when everything read as it should
+  Image image;        // the pixels the payload holds, at the size the first chunk gives
+  std::string error;  // empty when everything read as it should
 };
 
 inline std::optional<std::vector<unsigned char>> Base64Decoded(std::string_view text) {

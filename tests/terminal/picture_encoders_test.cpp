@@ -131,19 +131,18 @@ TEST(KittyPicture, GivesThePictureInChunksWithItsPlacement) {
     EXPECT_EQ(k.column, c.at.column) << c.what;
     EXPECT_EQ(k.row, c.at.row) << c.what;
     EXPECT_TRUE(k.image == c.image) << c.what;
-    const std::map<std::string, std::string> want = {
-        {"a", "T"},
-        {"f", "24"},
-        {"o", "z"},
-        {"s", std::to_string(c.image.width)},
-        {"v", std::to_string(c.image.height)},
-        {"i", "7"},
-        {"c", std::to_string(c.at.columns)},
-        {"r", std::to_string(c.at.rows)},
-        {"X", std::to_string(c.at.x_offset)},
-        {"Y", std::to_string(c.at.y_offset)},
-        {"C", "1"},
-        {"q", "2"}};
+    const std::map<std::string, std::string> want = {{"a", "T"},
+                                                     {"f", "24"},
+                                                     {"o", "z"},
+                                                     {"s", std::to_string(c.image.width)},
+                                                     {"v", std::to_string(c.image.height)},
+                                                     {"i", "7"},
+                                                     {"c", std::to_string(c.at.columns)},
+                                                     {"r", std::to_string(c.at.rows)},
+                                                     {"X", std::to_string(c.at.x_offset)},
+                                                     {"Y", std::to_string(c.at.y_offset)},
+                                                     {"C", "1"},
+                                                     {"q", "2"}};
     std::map<std::string, std::string> first = k.chunks.front().keys;
     const std::string more = first["m"];
     first.erase("m");
@@ -158,8 +157,7 @@ TEST(KittyPicture, GivesThePictureInChunksWithItsPlacement) {
       }
       if (i > 0) {
         // Each chunk asks for silence: the terminal answers as the last one asks.
-        const std::map<std::string, std::string> keys = {{"m", i + 1 < n ? "1" : "0"},
-                                                         {"q", "2"}};
+        const std::map<std::string, std::string> keys = {{"m", i + 1 < n ? "1" : "0"}, {"q", "2"}};
         EXPECT_EQ(chunk.keys, keys) << c.what << " chunk " << i;
       }
     }
@@ -186,8 +184,7 @@ TEST(KittyPicture, DeletingTakesThePictureAndItsData) {
   const auto commands = testing::KittyCommands(KittyDelete(19));
   ASSERT_TRUE(commands);
   ASSERT_EQ(commands->size(), 1u);
-  const std::map<std::string, std::string> keys = {
-      {"a", "d"}, {"d", "I"}, {"i", "19"}, {"q", "2"}};
+  const std::map<std::string, std::string> keys = {{"a", "d"}, {"d", "I"}, {"i", "19"}, {"q", "2"}};
   EXPECT_EQ(commands->front().keys, keys);
 }
 

@@ -10,8 +10,8 @@
 namespace rivex {
 
 void PrintTo(const PixelPicture& p, std::ostream* os) {
-  *os << (p.fits ? "" : "(does not fit) ") << p.width << "x" << p.height << " at " << p.left
-      << "," << p.top << " px; cell " << p.column << "," << p.row << " +" << p.x_offset << ","
+  *os << (p.fits ? "" : "(does not fit) ") << p.width << "x" << p.height << " at " << p.left << ","
+      << p.top << " px; cell " << p.column << "," << p.row << " +" << p.x_offset << ","
       << p.y_offset << "; " << p.columns << "x" << p.rows << " cells";
 }
 

@@ -35,8 +35,7 @@ inline std::optional<Image> ReadXwd(const std::string& path, std::string* error)
   const std::uint32_t colours = field(19);
   if (version != 7) return fail(path + ": xwd version " + std::to_string(version));
   if (format != 2 || bits_per_pixel != 32) return fail(path + ": not a 32-bit ZPixmap");
-  if (width == 0 || height == 0 || width > 10000 || height > 10000 ||
-      bytes_per_line < 4 * width) {
+  if (width == 0 || height == 0 || width > 10000 || height > 10000 || bytes_per_line < 4 * width) {
     return fail(path + ": a picture of a size no window has");
   }
   constexpr std::size_t kColourSize = 12;
@@ -56,9 +55,9 @@ inline std::optional<Image> ReadXwd(const std::string& path, std::string* error)
     const unsigned char* line = &file[pixels_at + std::size_t{bytes_per_line} * y];
     for (std::uint32_t x = 0; x < width; ++x) {
       const unsigned char* p = line + 4 * x;
-      const std::uint32_t value =
-          byte_order == 0 ? std::uint32_t{p[3]} << 24 | p[2] << 16 | p[1] << 8 | p[0]
-                          : std::uint32_t{p[0]} << 24 | p[1] << 16 | p[2] << 8 | p[3];
+      const std::uint32_t value = byte_order == 0
+                                      ? std::uint32_t{p[3]} << 24 | p[2] << 16 | p[1] << 8 | p[0]
+                                      : std::uint32_t{p[0]} << 24 | p[1] << 16 | p[2] << 8 | p[3];
       image.At(static_cast<int>(x), static_cast<int>(y)) = {
           channel(value, masks[0]), channel(value, masks[1]), channel(value, masks[2])};
     }
