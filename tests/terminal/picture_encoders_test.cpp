@@ -118,11 +118,12 @@ TEST(KittyPicture, GivesThePictureInChunksWithItsPlacement) {
     const char* what;
     Image image;
     KittyPlacement at;
+    bool many_chunks = false;
   };
   const Case cases[] = {
       {"the logo", LogoRaster(), {6, 0, 5, 0, 67, 25}},
       {"the logo half faded", LogoRaster(32), {66, 17, 5, 0, 67, 25}},
-      {"noise, which packs badly", Noise(320, 200, 2), {0, 0, 0, 3, 80, 24}},
+      {"noise, which packs badly", Noise(320, 200, 2), {0, 0, 0, 3, 80, 24}, true},
       {"one pixel", Image(1, 1, {1, 2, 3}), {0, 0, 0, 0, 1, 1}},
   };
   for (const Case& c : cases) {
@@ -151,9 +152,10 @@ TEST(KittyPicture, GivesThePictureInChunksWithItsPlacement) {
     EXPECT_EQ(more, n > 1 ? "1" : "") << c.what;
     for (std::size_t i = 0; i < n; ++i) {
       const testing::KittyCommand& chunk = k.chunks[i];
+      // As few chunks as can hold it: every one full but the last.
       EXPECT_LE(chunk.payload.size(), kKittyChunk) << c.what << " chunk " << i;
       if (i + 1 < n) {
-        EXPECT_EQ(chunk.payload.size() % 4, 0u) << c.what << " chunk " << i;
+        EXPECT_EQ(chunk.payload.size(), kKittyChunk) << c.what << " chunk " << i;
       }
       if (i > 0) {
         // Each chunk asks for silence: the terminal answers as the last one asks.
@@ -161,7 +163,7 @@ TEST(KittyPicture, GivesThePictureInChunksWithItsPlacement) {
         EXPECT_EQ(chunk.keys, keys) << c.what << " chunk " << i;
       }
     }
-    if (c.image.width == 320) {
+    if (c.many_chunks) {
       EXPECT_GT(n, 1u) << c.what;
     }
   }
