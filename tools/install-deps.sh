@@ -4,12 +4,14 @@
 #   tools/install-deps.sh build|test|bench|fuzz|package
 set -euo pipefail
 
-build=(cmake make g++ libgtest-dev pkg-config libfreetype-dev libpng-dev fonts-pc libsdl2-dev
-       libarchive-dev)
+build=(cmake make g++ libgtest-dev pkg-config libfreetype-dev libpng-dev zlib1g-dev fonts-pc
+       libsdl2-dev libarchive-dev)
+# The window and sixel tests run on a virtual X display, xterm in its "fixed" font, and
+# photograph their windows.
+x_tests=(xvfb xterm xfonts-base x11-apps xdotool libx11-dev)
 case "${1:-build}" in
   build) wanted=("${build[@]}") ;;
-  test) wanted=("${build[@]}" pkg-config libvterm-dev tmux groff-base dpkg-dev xvfb xdotool x11-apps
-                libx11-dev) ;;
+  test) wanted=("${build[@]}" pkg-config libvterm-dev tmux groff-base dpkg-dev "${x_tests[@]}") ;;
   bench) wanted=("${build[@]}" pkg-config libbenchmark-dev libvterm-dev less python3) ;;
   fuzz) wanted=("${build[@]}" clang libclang-rt-14-dev pkg-config libvterm-dev) ;;
   package) wanted=("${build[@]}" dpkg-dev) ;;

@@ -14,10 +14,17 @@
 #include <chrono>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
+#include <vector>
 #include <thread>
 
+#include "assets/assets.h"
+#include "hosts/render/frame_copy.h"
+#include "hosts/render/raster.h"
+#include "hosts/terminal/picture_bytes.h"
 #include "hosts/terminal/terminal_host.h"
+#include "terminal/picture_decoders.h"
 #include "terminal/screens.h"
 #ifdef RIVEX_WITH_VTERM
 #include "terminal/emulator.h"
@@ -711,6 +718,223 @@ TEST(TerminalHost, TheTerminalIsAskedForItsColoursAndTheFallbackHoldsWithoutAnAn
     EXPECT_EQ(child.Report(), "x");
     EXPECT_EQ(child.Wait(), 0);
   }
+}
+
+// The logo in mode 13h, its palette at step `fade` of a fade in (63: in full).
+FrameCopy LogoFrame(int fade = 63) {
+  FrameCopy frame;
+  frame.mode = 0x13;
+  std::copy(LogoPicture.begin(), LogoPicture.end(), frame.pixels.begin());
+  for (std::size_t i = 0; i < frame.dac.size(); ++i) {
+    frame.dac[i] = static_cast<std::uint8_t>(std::min<int>(LogoPalette[i], fade));
+  }
+  frame.cursor_visible = false;
+  return frame;
+}
+
+// Each picture in the output: from the cursor move before it to its last string's end.
+std::vector<std::string> Pictures(const std::string& out, std::string_view start) {
+  std::vector<std::string> found;
+  for (std::size_t at = out.find(start); at != std::string::npos; at = out.find(start, at + 1)) {
+    const std::size_t from = out.rfind("\x1b[", at - 1);
+    std::size_t end = at;
+    if (start.starts_with("\x1b_G")) {
+      // A kitty picture ends with the chunk that has no more after it.
+      for (;;) {
+        const std::size_t st = out.find("\x1b\\", end);
+        if (st == std::string::npos) return found;
+        const std::string_view chunk(out.data() + end, st - end);
+        end = st + 2;
+        if (chunk.find("m=1") == std::string_view::npos) break;
+      }
+    } else {
+      const std::size_t st = out.find("\x1b\\", at);
+      if (st == std::string::npos) return found;
+      end = st + 2;
+    }
+    found.push_back(out.substr(from, end - from));
+    at = end - 1;
+  }
+  return found;
+}
+
+constexpr std::string_view kKittyStart = "\x1b_Ga=T";
+constexpr std::string_view kSixelStart = "\x1bP9;1;0q";
+constexpr std::string_view kHalfBlock = "\xe2\x96\x80";
+
+// A child that shows the logo, then on a key the issue menu, then ends on a key.
+int LogoThenMenu(int report, TerminalHost::Options options) {
+  TerminalHost host(options);
+  Recorder keys;
+  host.Present(LogoFrame().view());
+  while (keys.codes.empty()) host.Wait(Host::kForever, true, keys);
+  Screens s;
+  s.Menu();
+  s.machine.bios.SetCursorShape(0x20, 0);
+  host.Present(s.frame());
+  while (keys.codes.size() < 2) host.Wait(Host::kForever, true, keys);
+  Report(report, keys.codes);
+  return 0;
+}
+
+// The terminal's answers choose the picture: kitty graphics, sixel (with a cell size), or
+// half blocks; RIVEX_GRAPHICS goes before them. Leaving mode 13h takes the picture away:
+// kitty deletes it, a sixel picture goes with the screen cleared under the menu.
+TEST(TerminalHost, TheLogoIsDrawnAsTheTerminalAnsweredAndLeavingMode13hRemovesIt) {
+  struct Case {
+    const char* what;
+    std::optional<Graphics> forced;
+    const char* answer;  // nullptr: no answer at all
+    std::string_view picture;
+  };
+  const Case cases[] = {
+      {"kitty", std::nullopt, "\x1b_Gi=31;OK\x1b\\\x1b[6;16;8t\x1b[?62;c", kKittyStart},
+      {"sixel", std::nullopt, "\x1b[6;16;8t\x1b[?63;4c", kSixelStart},
+      {"sixel, the cell from the text area", std::nullopt, "\x1b[4;400;640t\x1b[?63;4c",
+       kSixelStart},
+      {"sixel without a cell size", std::nullopt, "\x1b[?63;4c", kHalfBlock},
+      {"neither", std::nullopt, "\x1b[6;16;8t\x1b[?62;22c", kHalfBlock},
+      {"no answer", std::nullopt, nullptr, kHalfBlock},
+      {"kitty, but blocks asked for", Graphics::kBlocks,
+       "\x1b_Gi=31;OK\x1b\\\x1b[6;16;8t\x1b[?62;c", kHalfBlock},
+      {"sixel asked for", Graphics::kSixel, "\x1b[6;16;8t\x1b[?62;c", kSixelStart},
+  };
+  for (const Case& c : cases) {
+    TerminalHost::Options options;
+    options.colour = std::nullopt;  // asked for, so the round is asked even for blocks
+    options.graphics = c.forced;
+    Child child(80, 25, [options](int report) { return LogoThenMenu(report, options); });
+    ASSERT_TRUE(child.ReadUntil("\x1b[c")) << c.what;
+    EXPECT_NE(child.output.find("\x1b[16t\x1b[14t"), std::string::npos) << c.what;
+    if (c.answer != nullptr) child.Type(c.answer);
+    ASSERT_TRUE(child.ReadUntil(c.picture)) << c.what;
+    child.ReadUntilQuiet();
+    const std::size_t shown = child.output.size();
+    const std::string logo = child.output;
+    for (const std::string_view other : {kKittyStart, kSixelStart, kHalfBlock}) {
+      if (other != c.picture) {
+        EXPECT_EQ(logo.find(other), std::string::npos) << c.what;
+      }
+    }
+    // The picture goes out after the cells, inside the frame's synchronized update.
+    const std::size_t picture = logo.find(c.picture);
+    const std::size_t begun = logo.rfind("\x1b[?2026h", picture);
+    ASSERT_NE(begun, std::string::npos) << c.what;
+    EXPECT_GT(logo.find("\x1b[?2026l", begun), picture) << c.what;
+    if (c.picture == kKittyStart) {
+      const std::vector<std::string> pictures = Pictures(logo, kKittyStart);
+      ASSERT_EQ(pictures.size(), 1u) << c.what;
+      const testing::KittyImage k = testing::DecodeKitty(pictures[0]);
+      EXPECT_EQ(k.error, "") << c.what;
+      EXPECT_TRUE(k.image == RasterOfFrame(LogoFrame().view(), true)) << c.what;
+      EXPECT_EQ(k.chunks.front().keys.at("c"), "67") << c.what;
+    }
+    if (c.picture == kSixelStart) {
+      const std::vector<std::string> pictures = Pictures(logo, kSixelStart);
+      ASSERT_EQ(pictures.size(), 1u) << c.what;
+      const testing::SixelCanvas canvas = testing::DecodeSixel(pictures[0]);
+      EXPECT_EQ(canvas.error, "") << c.what;
+      const PixelPicture at = PlaceSixelPicture(80, 25, {8, 16});
+      EXPECT_EQ(canvas.width, at.x_offset + at.width) << c.what;
+      EXPECT_EQ(canvas.height, at.y_offset + at.height) << c.what;
+    }
+    child.Type("x");
+    ASSERT_TRUE(child.ReadUntil("Rivex 1.O1", shown)) << c.what;
+    child.ReadUntilQuiet();
+    const std::string menu = child.output.substr(shown);
+    if (c.picture == kKittyStart) {
+      const std::string deleted = "\x1b_Ga=d,d=I,i=" + std::to_string(kPictureImageId);
+      EXPECT_NE(menu.find(deleted), std::string::npos) << c.what;
+    }
+    if (c.picture == kSixelStart) {
+      EXPECT_NE(menu.find("\x1b[2J"), std::string::npos) << c.what;
+    }
+    child.Type("y");
+    EXPECT_EQ(child.Report(), "xy") << c.what;
+    EXPECT_EQ(child.Wait(), 0) << c.what;
+  }
+}
+
+// Every step of a fade that is presented is a picture of its own colours; a frame that
+// shows what the terminal already shows is not sent again.
+TEST(TerminalHost, EveryPresentedStepOfTheLogosFadeIsDrawnInPixels) {
+  constexpr int kSteps[] = {4, 12, 20, 28, 36, 44, 52, 60, 63};
+  Child child(80, 25, [&kSteps](int report) {
+    TerminalHost::Options options;
+    options.graphics = Graphics::kKitty;
+    TerminalHost host(options);
+    Recorder keys;
+    for (const int step : kSteps) {
+      for (int again = 0; again < 2; ++again) {
+        host.Present(LogoFrame(step).view());
+        host.Wait(host.NowUs() + 40000, false, keys);
+      }
+    }
+    Report(report, "faded");
+    while (keys.codes.empty()) host.Wait(Host::kForever, true, keys);
+    return 0;
+  });
+  ASSERT_TRUE(child.ReadUntil("\x1b[c"));
+  child.Type("\x1b[6;16;8t\x1b[?62;c");
+  // Read as fast as it comes: a terminal that falls behind would have frames skipped.
+  child.ReadUntilQuiet(300);
+  ASSERT_TRUE(child.Hear("faded"));
+  child.ReadUntilQuiet();
+  const std::vector<std::string> pictures = Pictures(child.output, kKittyStart);
+  ASSERT_EQ(pictures.size(), std::size(kSteps));
+  for (std::size_t i = 0; i < pictures.size(); ++i) {
+    const testing::KittyImage k = testing::DecodeKitty(pictures[i]);
+    ASSERT_EQ(k.error, "") << i;
+    EXPECT_TRUE(k.image == RasterOfFrame(LogoFrame(kSteps[i]).view(), true)) << kSteps[i];
+  }
+  child.Type("x");
+  EXPECT_EQ(child.Wait(), 0);
+}
+
+// A resize moves the picture with the text screen's area; too small a terminal shows its
+// notice and no picture.
+TEST(TerminalHost, AResizeMovesThePictureAndTheNoticeTakesItAway) {
+  Child child(80, 25, [](int report) {
+    TerminalHost::Options options;
+    options.graphics = Graphics::kKitty;
+    return LogoThenMenu(report, options);
+  });
+  ASSERT_TRUE(child.ReadUntil("\x1b[c"));
+  child.Type("\x1b[6;16;8t\x1b[?62;c");
+  ASSERT_TRUE(child.ReadUntil(kKittyStart));
+  child.ReadUntilQuiet();
+  std::size_t mark = child.output.size();
+  child.Resize(100, 31);
+  ASSERT_TRUE(child.ReadUntil(kKittyStart, mark));
+  child.ReadUntilQuiet();
+  const std::vector<std::string> moved = Pictures(child.output.substr(mark), kKittyStart);
+  ASSERT_EQ(moved.size(), 1u);
+  const testing::KittyImage k = testing::DecodeKitty(moved[0]);
+  EXPECT_EQ(k.column, 10 + 6);  // the text screen from column 10, the picture 53 px in
+  EXPECT_EQ(k.row, 3);
+  mark = child.output.size();
+  child.Resize(60, 20);
+  ASSERT_TRUE(child.ReadUntil("80x25", mark));
+  child.ReadUntilQuiet();
+  EXPECT_NE(child.output.find("\x1b_Ga=d,d=I", mark), std::string::npos);
+  mark = child.output.size();
+  child.Resize(80, 25);  // keys typed at the notice would be dropped
+  ASSERT_TRUE(child.ReadUntil(kKittyStart, mark));
+  child.Type("xy");
+  EXPECT_EQ(child.Wait(), 0);
+}
+
+// With the colours and the drawing both settled, nothing is asked.
+TEST(TerminalHost, NothingIsAskedWhenTheEnvironmentSettlesEverything) {
+  Child child(80, 25, [](int report) {
+    TerminalHost::Options options;
+    options.graphics = Graphics::kBlocks;
+    return LogoThenMenu(report, options);
+  });
+  ASSERT_TRUE(child.ReadUntil(kHalfBlock));
+  EXPECT_EQ(child.output.find("\x1b[c"), std::string::npos);
+  child.Type("xy");
+  EXPECT_EQ(child.Wait(), 0);
 }
 
 }  // namespace

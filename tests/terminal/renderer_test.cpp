@@ -159,6 +159,22 @@ TEST(Renderer, TheCursorIsShownAndPlacedOnlyWhenVisible) {
   EXPECT_EQ(f.Render(), Update("\x1b[?25l"));
 }
 
+// A picture drawn over the cells goes out after them in the same update; where it leaves
+// the cursor is not known, so a cell or a cursor after it needs a move of its own.
+TEST(Renderer, APictureFollowsTheCellsAndLeavesTheCursorUnknown) {
+  Fixture f;
+  f.s.Put(3, 0, "A", 0x07);
+  EXPECT_EQ(f.r.Render(ComposeScreen(f.s.frame(), 80, 25), "<picture>"),
+            Update("\x1b[1;4H\x1b[38;2;170;170;170mA<picture>"));
+  EXPECT_EQ(f.r.Render(ComposeScreen(f.s.frame(), 80, 25), "<again>"), Update("<again>"));
+  f.s.Put(4, 0, "B", 0x07);  // right after the A: without a picture, no move at all
+  EXPECT_EQ(f.Render(), Update("\x1b[1;5HB"));
+  f.s.machine.bios.SetCursorShape(6, 7);
+  f.s.machine.bios.SetCursorPosition(0, 0, 5);
+  EXPECT_EQ(f.r.Render(ComposeScreen(f.s.frame(), 80, 25), "<picture>"),
+            Update("<picture>\x1b[1;6H\x1b[?25h"));
+}
+
 TEST(Renderer, AOneLineMoveOfThePagerScrollsItsWindowAndDrawsOneRow) {
   Fixture f;
   f.s.Pager(1);

@@ -1,12 +1,14 @@
 // What the terminal says it can do, read from its answers as real terminals give them, and
-// the colour depth the environment names.
+// what the environment names: the colour depth and the way of drawing the picture.
 #include "hosts/terminal/terminal_query.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "hosts/terminal/colour_depth.h"
+#include "hosts/terminal/terminal_host.h"
 
 namespace rivex {
 namespace {
@@ -15,6 +17,7 @@ struct AnswerCase {
   const char* terminal;
   std::string answers;
   bool truecolour, kitty, sixel, complete;
+  CellSize cell = {}, text_area = {};
 };
 
 const AnswerCase kAnswers[] = {
@@ -35,6 +38,18 @@ const AnswerCase kAnswers[] = {
      true},
     {"no answer at all", "", false, false, false, false},
     {"an answer cut short", "\x1bP1$r38:2:1:2:3m\x1b\\\x1b[?62;", true, false, false, false},
+    // As installed it refuses its window reports; allowed, it gives both sizes.
+    {"xterm as a VT340 with window reports allowed",
+     "\x1bP1$r0;38:2::1:2:3m\x1b\\\x1b[6;13;6t\x1b[4;325;480t\x1b[?63;1;2;4;6;9;15;16;22;28c", true,
+     false, true, true, {6, 13}, {480, 325}},
+    {"kitty with its sizes",
+     "\x1bP1$r38:2:1:2:3m\x1b\\\x1b_Gi=31;OK\x1b\\\x1b[6;20;10t\x1b[4;500;800t\x1b[?62;c", true,
+     true, false, true, {10, 20}, {800, 500}},
+    {"a terminal that reports only its text area", "\x1b[4;400;640t\x1b[?62;4c", false, false,
+     true, true, {}, {640, 400}},
+    {"sizes of nothing, and the size in cells", "\x1b[6;0;0t\x1b[4;;t\x1b[8;25;80t\x1b[?62;4c",
+     false, false, true, true},
+    {"a cell size, then nothing", "\x1b[6;16;8t\x1b[?6", false, false, false, false, {8, 16}},
 };
 
 TEST(TerminalQuery, AnswersAreReadWholeOrInPieces) {
@@ -52,6 +67,8 @@ TEST(TerminalQuery, AnswersAreReadWholeOrInPieces) {
       EXPECT_EQ(a.kitty_graphics, c.kitty) << what;
       EXPECT_EQ(a.sixel, c.sixel) << what;
       EXPECT_EQ(a.complete, c.complete) << what;
+      EXPECT_EQ(a.cell, c.cell) << what;
+      EXPECT_EQ(a.text_area, c.text_area) << what;
     }
   }
 }
@@ -60,8 +77,62 @@ TEST(TerminalQuery, AnswersAreReadWholeOrInPieces) {
 TEST(TerminalQuery, TheQuestionsEndWithTheDeviceAttributesAndResetTheColour) {
   const std::string_view q = TerminalQuestions();
   EXPECT_TRUE(q.ends_with("\x1b[c"));
+  EXPECT_NE(q.find("\x1b[16t"), std::string_view::npos);
+  EXPECT_NE(q.find("\x1b[14t"), std::string_view::npos);
   EXPECT_NE(q.find("\x1b[0m"), std::string_view::npos);
   for (const char c : q) EXPECT_TRUE(c == '\x1b' || (c >= 0x20 && c < 0x7F)) << int(c);
+}
+
+// The cell's own size first, then the text area's shared among the cells, then the
+// window's as the kernel holds it (xterm's counts a border of two pixels around the text).
+TEST(TerminalQuery, TheCellSizeFromTheBestAnswerThereIs) {
+  struct Case {
+    const char* what;
+    CellSize cell, text_area;
+    int columns, rows, pixel_width, pixel_height;
+    CellSize want;
+  };
+  const Case cases[] = {
+      {"the cell reported", {9, 18}, {640, 400}, 80, 25, 800, 600, {9, 18}},
+      {"the text area reported", {}, {640, 400}, 80, 25, 800, 600, {8, 16}},
+      {"a text area of part pixels", {}, {1000, 700}, 120, 40, 0, 0, {8, 17}},
+      {"the window, as xterm tells the kernel", {}, {}, 80, 25, 484, 329, {6, 13}},
+      {"nothing", {}, {}, 80, 25, 0, 0, {}},
+      {"a window of fewer pixels than cells", {}, {}, 80, 25, 79, 400, {}},
+  };
+  for (const Case& c : cases) {
+    TerminalAnswers answers;
+    answers.cell = c.cell;
+    answers.text_area = c.text_area;
+    EXPECT_EQ(CellSizeFrom(answers, c.columns, c.rows, c.pixel_width, c.pixel_height), c.want)
+        << c.what;
+  }
+}
+
+TEST(TerminalQuery, RivexGraphicsNamesTheWayOfDrawingOrNothing) {
+  EXPECT_EQ(ForcedGraphics("kitty"), Graphics::kKitty);
+  EXPECT_EQ(ForcedGraphics("sixel"), Graphics::kSixel);
+  EXPECT_EQ(ForcedGraphics("blocks"), Graphics::kBlocks);
+  for (const char* other : {"", "Kitty", "pixels", "sixel ", static_cast<const char*>(nullptr)}) {
+    EXPECT_EQ(ForcedGraphics(other), std::nullopt) << (other ? other : "unset");
+  }
+  // The terminal's word otherwise: kitty graphics before sixel.
+  TerminalAnswers both;
+  both.kitty_graphics = both.sixel = true;
+  EXPECT_EQ(GraphicsFromAnswers(both), Graphics::kKitty);
+  both.kitty_graphics = false;
+  EXPECT_EQ(GraphicsFromAnswers(both), Graphics::kSixel);
+  EXPECT_EQ(GraphicsFromAnswers({}), Graphics::kBlocks);
+}
+
+TEST(TerminalQuery, TheHostTakesRivexGraphicsFromTheEnvironment) {
+  const char* was = std::getenv("RIVEX_GRAPHICS");
+  const std::string saved = was ? was : "";
+  setenv("RIVEX_GRAPHICS", "sixel", 1);
+  EXPECT_EQ(TerminalHost::OptionsFromEnvironment().graphics, Graphics::kSixel);
+  unsetenv("RIVEX_GRAPHICS");
+  EXPECT_EQ(TerminalHost::OptionsFromEnvironment().graphics, std::nullopt);
+  if (was) setenv("RIVEX_GRAPHICS", saved.c_str(), 1);
 }
 
 TEST(ColourDepth, TheEnvironmentNamesTheDepthInItsOrder) {

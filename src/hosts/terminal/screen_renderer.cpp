@@ -340,12 +340,14 @@ TermScreen InShownColours(const TermScreen& target, ColourDepth depth) {
   return shown;
 }
 
-std::string ScreenRenderer::Render(const TermScreen& wanted) {
-  if (depth_ != ColourDepth::kTrueColour) return RenderShown(InShownColours(wanted, depth_));
-  return RenderShown(wanted);
+std::string ScreenRenderer::Render(const TermScreen& wanted, std::string_view picture) {
+  if (depth_ != ColourDepth::kTrueColour) {
+    return RenderShown(InShownColours(wanted, depth_), picture);
+  }
+  return RenderShown(wanted, picture);
 }
 
-std::string ScreenRenderer::RenderShown(const TermScreen& target) {
+std::string ScreenRenderer::RenderShown(const TermScreen& target, std::string_view picture) {
   std::string out;
   if (!valid_ || !state_.shown.SameGeometry(target)) {
     state_ = State{};
@@ -384,6 +386,11 @@ std::string ScreenRenderer::RenderShown(const TermScreen& target) {
   }
   state_ = std::move(*best);
   out += best_bytes;
+  if (!picture.empty()) {
+    out += picture;
+    state_.cursor_column = -1;
+    state_.cursor_row = -1;
+  }
   Painter(state_, out, depth_).PlaceCursor(target);
   if (out.empty()) return out;
   return std::string(kBeginUpdate) + out + std::string(kEndUpdate);

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "hosts/terminal/colour_depth.h"
 #include "hosts/terminal/terminal_screen.h"
@@ -19,7 +20,9 @@ class ScreenRenderer {
   explicit ScreenRenderer(ColourDepth depth = ColourDepth::kTrueColour) : depth_(depth) {}
 
   // The bytes that make the terminal show `target`; from then on it is what is shown.
-  std::string Render(const TermScreen& target);
+  // `picture`, bytes that draw pixels over the cells (or take them away), goes out after
+  // the cells, in the same update; the cursor is not known after it.
+  std::string Render(const TermScreen& target, std::string_view picture = {});
   // The terminal's content is unknown (a resize, a return from the shell): the next
   // render starts from a cleared screen.
   void Invalidate() { valid_ = false; }
@@ -38,7 +41,7 @@ class ScreenRenderer {
   const State& state() const { return state_; }
 
  private:
-  std::string RenderShown(const TermScreen& target);
+  std::string RenderShown(const TermScreen& target, std::string_view picture);
 
   ColourDepth depth_;
   State state_;

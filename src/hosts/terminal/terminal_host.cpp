@@ -6,9 +6,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
 
 #include "hosts/render/key_phase.h"
+#include "hosts/render/kitty.h"
+#include "hosts/render/raster.h"
+#include "hosts/terminal/picture_bytes.h"
 #include "hosts/terminal/terminal_screen.h"
 
 namespace rivex {
@@ -56,6 +60,7 @@ TerminalHost::Options TerminalHost::OptionsFromEnvironment() {
   Options options;
   options.colour = AnnouncedColourDepth(env);
   options.fallback = FallbackColourDepth(env);
+  options.graphics = ForcedGraphics(std::getenv("RIVEX_GRAPHICS"));
   return options;
 }
 
@@ -63,10 +68,17 @@ TerminalHost::TerminalHost(const Options& options)
     : start_(std::chrono::steady_clock::now()), tty_(options.output) {
   tty_.Enter();
   size_ = tty_.QuerySize();
+  // One round of questions for all that the environment leaves open.
+  TerminalAnswers answers;
+  if (!options.colour || options.graphics != Graphics::kBlocks) answers = AskTheTerminal();
   if (options.colour) {
     colour_ = *options.colour;
   } else {
-    colour_ = AskTheTerminal().truecolour ? ColourDepth::kTrueColour : options.fallback;
+    colour_ = answers.truecolour ? ColourDepth::kTrueColour : options.fallback;
+  }
+  graphics_ = options.graphics ? *options.graphics : GraphicsFromAnswers(answers);
+  if (graphics_ != Graphics::kBlocks) {
+    cell_ = CellSizeFrom(answers, size_.columns, size_.rows, size_.pixel_width, size_.pixel_height);
   }
   renderer_ = ScreenRenderer(colour_);
 }
@@ -124,10 +136,42 @@ void TerminalHost::ShowIfDue(std::int64_t now_us) {
   Show(now_us);
 }
 
+PixelPicture TerminalHost::PixelsFor(const Frame& frame) const {
+  if (frame.mode != 0x13 || graphics_ == Graphics::kBlocks) return {};
+  if (graphics_ == Graphics::kSixel) return PlaceSixelPicture(size_.columns, size_.rows, cell_);
+  return PlacePixelPicture(size_.columns, size_.rows, cell_);
+}
+
 void TerminalHost::Show(std::int64_t now_us) {
   frame_pending_ = false;
-  const std::string bytes =
-      renderer_.Render(ComposeScreen(frame_.view(), size_.columns, size_.rows));
+  const Frame frame = frame_.view();
+  const PixelPicture at = PixelsFor(frame);
+  std::string picture;
+  TermScreen screen;
+  if (at.fits) {
+    screen = ComposeUnderPicture(size_.columns, size_.rows);
+    // A picture the terminal already shows where it should is not sent again.
+    Image raster = RasterOfFrame(frame, true);
+    if (!picture_current_ || !(at == shown_at_) || raster != shown_picture_) {
+      picture = PictureBytes(raster, graphics_, at);
+      shown_picture_ = std::move(raster);
+      shown_at_ = at;
+      picture_shown_ = picture_current_ = true;
+    }
+  } else {
+    if (picture_shown_) {
+      // Kitty keeps its pictures apart from the cells and deletes them when told; sixel
+      // pixels stay until cells are drawn over them, and a cleared screen draws them all.
+      if (graphics_ == Graphics::kKitty) {
+        picture = KittyDelete(kPictureImageId);
+      } else {
+        renderer_.Invalidate();
+      }
+      picture_shown_ = picture_current_ = false;
+    }
+    screen = ComposeScreen(frame, size_.columns, size_.rows);
+  }
+  const std::string bytes = renderer_.Render(screen, picture);
   if (bytes.empty()) return;  // nothing changed, nothing presented
   tty_.Write(bytes);
   last_shown_us_ = now_us;
@@ -135,7 +179,8 @@ void TerminalHost::Show(std::int64_t now_us) {
 
 void TerminalHost::Resize() {
   size_ = tty_.QuerySize();
-  renderer_.Invalidate();  // terminals keep, lose or reflow cells on a resize: redraw all
+  renderer_.Invalidate();    // terminals keep, lose or reflow cells on a resize: redraw all
+  picture_current_ = false;  // the picture too, which a clear may have taken
   frame_pending_ = have_frame_;
   ShowIfDue(NowUs());
 }

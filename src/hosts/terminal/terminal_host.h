@@ -2,7 +2,10 @@
 // page 437 turned into Unicode, and the terminal's keys turned into the PC's.
 //
 //   key_decoder      bytes from the terminal -> PC key codes (Esc timeout, split reads)
-//   terminal_screen  a frame -> the terminal's cells (centring, half blocks, size notice)
+//   terminal_query   the questions asked at start, and what the answers say it can do
+//   terminal_screen  a frame -> the terminal's cells (centring, half blocks, size notice),
+//                    and where a picture in pixels goes
+//   picture_bytes    a mode 13h frame -> a kitty or sixel picture
 //   screen_renderer  what the terminal shows + the cells wanted -> the bytes between them
 //   tty              raw mode, non-blocking output, signals, the terminal as found at the end
 //   terminal_host    the Host: time, waiting without spinning, at most 70 presents a second
@@ -15,8 +18,9 @@
 #include <vector>
 
 #include "hosts/render/frame_copy.h"
-#include "hosts/terminal/key_decoder.h"
+#include "hosts/render/image.h"
 #include "hosts/terminal/colour_depth.h"
+#include "hosts/terminal/key_decoder.h"
 #include "hosts/terminal/screen_renderer.h"
 #include "hosts/terminal/terminal_query.h"
 #include "hosts/terminal/tty.h"
@@ -42,8 +46,11 @@ class TerminalHost : public Host {
     // takes 24-bit colour, and `fallback` holds when it does not say.
     std::optional<ColourDepth> colour = ColourDepth::kTrueColour;
     ColourDepth fallback = ColourDepth::k16;
+    // How the mode 13h picture is drawn; when not given, as the terminal says it can. Any
+    // but half blocks needs the size of a cell, which the terminal is asked for at start.
+    std::optional<Graphics> graphics = Graphics::kBlocks;
   };
-  // The options the environment gives (RIVEX_COLOR, COLORTERM, TERM).
+  // The options the environment gives (RIVEX_COLOR, COLORTERM, TERM, RIVEX_GRAPHICS).
   static Options OptionsFromEnvironment();
 
   TerminalHost() : TerminalHost(Options{}) {}
@@ -63,6 +70,8 @@ class TerminalHost : public Host {
  private:
   void ShowIfDue(std::int64_t now_us);
   void Show(std::int64_t now_us);
+  // Where the frame goes in pixels; not `fits` when it is drawn in cells.
+  PixelPicture PixelsFor(const Frame& frame) const;
   void Resize();
   void OnSignal(int signal);
   void Poll(std::int64_t timeout_us, KeySink& keys);
@@ -82,8 +91,16 @@ class TerminalHost : public Host {
   Tty tty_;
   KeyDecoder decoder_;
   ColourDepth colour_ = ColourDepth::kTrueColour;
+  Graphics graphics_ = Graphics::kBlocks;
+  CellSize cell_;
   ScreenRenderer renderer_;
   Tty::Size size_;
+  // Whether the terminal may show a picture in pixels, which leaving mode 13h takes away;
+  // and whether it is known to show `shown_picture_` at `shown_at_`.
+  bool picture_shown_ = false;
+  bool picture_current_ = false;
+  Image shown_picture_;
+  PixelPicture shown_at_;
   FrameCopy frame_;  // the frame last offered, kept until it has been shown
   bool have_frame_ = false;
   bool frame_pending_ = false;

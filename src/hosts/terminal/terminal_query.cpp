@@ -7,10 +7,12 @@ namespace rivex {
 namespace {
 
 // A colour set in 24 bits, reported back (DECRQSS of SGR), and the colours reset; a kitty
-// graphics query of a one-pixel image; the primary device attributes.
+// graphics query of a one-pixel image; the size of a cell and of the text area in pixels;
+// the primary device attributes.
 constexpr std::string_view kQuestions =
     "\x1b[38;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m"
     "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"
+    "\x1b[16t\x1b[14t"
     "\x1b[c";
 
 // An answer ends: a string (DCS, APC) at ST, a control sequence at its final byte. Returns
@@ -42,7 +44,60 @@ bool HasParameter(std::string_view params, std::string_view wanted) {
   return false;
 }
 
+// The size in a window report, CSI kind ; height ; width t, when it has that kind and two
+// numbers above zero.
+std::optional<CellSize> ReportedSize(std::string_view answer, std::string_view kind) {
+  if (!answer.starts_with("\x1b[") || !answer.ends_with('t')) return std::nullopt;
+  std::string_view params = answer.substr(2, answer.size() - 3);
+  if (!params.starts_with(kind) || params.substr(kind.size(), 1) != ";") return std::nullopt;
+  params.remove_prefix(kind.size() + 1);
+  int numbers[2] = {0, 0};
+  int n = 0;
+  for (const char c : params) {
+    if (c == ';') {
+      if (++n > 1) return std::nullopt;
+    } else if (c >= '0' && c <= '9') {
+      if (numbers[n] > 100000) return std::nullopt;
+      numbers[n] = numbers[n] * 10 + (c - '0');
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (n != 1 || numbers[0] <= 0 || numbers[1] <= 0) return std::nullopt;
+  return CellSize{numbers[1], numbers[0]};
+}
+
+bool Is(const char* value, const char* name) {
+  return value != nullptr && std::string_view(value) == name;
+}
+
 }  // namespace
+
+std::optional<Graphics> ForcedGraphics(const char* rivex_graphics) {
+  if (Is(rivex_graphics, "kitty")) return Graphics::kKitty;
+  if (Is(rivex_graphics, "sixel")) return Graphics::kSixel;
+  if (Is(rivex_graphics, "blocks")) return Graphics::kBlocks;
+  return std::nullopt;
+}
+
+Graphics GraphicsFromAnswers(const TerminalAnswers& answers) {
+  if (answers.kitty_graphics) return Graphics::kKitty;
+  if (answers.sixel) return Graphics::kSixel;
+  return Graphics::kBlocks;
+}
+
+CellSize CellSizeFrom(const TerminalAnswers& answers, int columns, int rows, int pixel_width,
+                      int pixel_height) {
+  if (answers.cell.known()) return answers.cell;
+  if (columns <= 0 || rows <= 0) return {};
+  const auto shared = [columns, rows](int width, int height) {
+    const CellSize cell{width / columns, height / rows};
+    return cell.known() ? cell : CellSize{};
+  };
+  if (answers.text_area.known()) return shared(answers.text_area.width, answers.text_area.height);
+  // The window's pixels may hold a border as well: the cells get the whole pixels of it.
+  return shared(pixel_width, pixel_height);
+}
 
 std::string_view TerminalQuestions() {
   return kQuestions;
@@ -84,6 +139,10 @@ void AnswerReader::TakeAnswer(std::string_view answer) {
   } else if (answer.starts_with("\x1b_G")) {
     answers_.kitty_graphics =
         answers_.kitty_graphics || answer.find(";OK\x1b\\") != std::string_view::npos;
+  } else if (const auto cell = ReportedSize(answer, "6")) {
+    answers_.cell = *cell;
+  } else if (const auto area = ReportedSize(answer, "4")) {
+    answers_.text_area = *area;
   } else if (answer.starts_with("\x1b[?") && answer.ends_with("c")) {
     answers_.sixel = HasParameter(answer.substr(3, answer.size() - 4), "4");
     answers_.complete = true;

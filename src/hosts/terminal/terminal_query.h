@@ -1,12 +1,15 @@
 // What the terminal can do, asked of the terminal itself at start: whether it takes 24-bit
 // colour (it sets a colour and reports it back), whether it draws kitty graphics (it answers
-// a query of the protocol) or sixel pictures (feature 4 of its device attributes). The
-// device attributes request goes last: every terminal answers it, so its answer says that
-// all answers are in.
+// a query of the protocol) or sixel pictures (feature 4 of its device attributes), and how
+// many pixels its cells and its text area have. The device attributes request goes last:
+// every terminal answers it, so its answer says that all answers are in.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "hosts/terminal/terminal_screen.h"
 
 namespace rivex {
 
@@ -14,8 +17,24 @@ struct TerminalAnswers {
   bool truecolour = false;
   bool kitty_graphics = false;
   bool sixel = false;
+  CellSize cell;          // the pixels of a cell, as reported
+  CellSize text_area;     // the pixels of the whole text area, as reported
   bool complete = false;  // the device attributes came, and with them every answer
 };
+
+// How the mode 13h picture is drawn: in half blocks, or in pixels by one of two protocols.
+enum class Graphics { kBlocks, kSixel, kKitty };
+
+// What RIVEX_GRAPHICS asks for (kitty, sixel or blocks); nothing when it is unset or names
+// none of them.
+std::optional<Graphics> ForcedGraphics(const char* rivex_graphics);
+// What the terminal said it draws: kitty graphics before sixel, else half blocks.
+Graphics GraphicsFromAnswers(const TerminalAnswers& answers);
+// The pixels of a cell: as the terminal reported them, else its text area's pixels shared
+// among its cells, else the window's pixels the terminal has told the kernel (`pixel_width`
+// and `pixel_height`, zero where it has not) shared the same way. Unknown without any.
+CellSize CellSizeFrom(const TerminalAnswers& answers, int columns, int rows, int pixel_width,
+                      int pixel_height);
 
 // The questions, in one write; they show nothing and leave the colours as they were.
 std::string_view TerminalQuestions();

@@ -62,6 +62,17 @@ TermScreen ComposeNotice(int columns, int rows) {
   return screen;
 }
 
+// The cells of a picture placed in pixels.
+void InCells(PixelPicture& p, CellSize cell) {
+  p.column = p.left / cell.width;
+  p.row = p.top / cell.height;
+  p.x_offset = p.left % cell.width;
+  p.y_offset = p.top % cell.height;
+  const int right = p.left + p.width, bottom = p.top + p.height;
+  p.columns = std::max(1, (right + cell.width / 2) / cell.width - p.column);
+  p.rows = std::max(1, (bottom + cell.height / 2) / cell.height - p.row);
+}
+
 }  // namespace
 
 TermScreen::TermScreen(int c, int r, int l, int t, int w, int h)
@@ -96,6 +107,48 @@ PictureFit FitPicture(int terminal_columns, int terminal_rows) {
   fit.left = (terminal_columns - fit.width) / 2;
   fit.top = (terminal_rows - (fit.height + 1) / 2) / 2;
   return fit;
+}
+
+PixelPicture PlacePixelPicture(int columns, int rows, CellSize cell) {
+  const Placement text = PlaceTextScreen(columns, rows);
+  PixelPicture p;
+  if (!text.fits || !cell.known()) return p;
+  p.fits = true;
+  const int area_width = kScreenColumns * cell.width, area_height = kScreenRows * cell.height;
+  // Height-limited when the area is wider than 4:3, rounded to the nearest pixel.
+  if (3 * area_width >= 4 * area_height) {
+    p.height = area_height;
+    p.width = (4 * area_height + 1) / 3;
+  } else {
+    p.width = area_width;
+    p.height = (3 * area_width + 2) / 4;
+  }
+  p.left = text.left * cell.width + (area_width - p.width) / 2;
+  p.top = text.top * cell.height + (area_height - p.height) / 2;
+  InCells(p, cell);
+  return p;
+}
+
+PixelPicture PlaceSixelPicture(int columns, int rows, CellSize cell) {
+  PixelPicture p = PlacePixelPicture(columns, rows, cell);
+  if (!p.fits) return p;
+  // The picture's bands start at the top of its first cell; the one after them must end
+  // on the screen.
+  constexpr int kBand = 6;
+  const int room = rows * cell.height - p.row * cell.height - kBand;
+  const int reach = room / kBand * kBand - p.y_offset;
+  if (p.height <= reach) return p;
+  const int area_left = PlaceTextScreen(columns, rows).left * cell.width;
+  p.height = std::max(1, reach);
+  p.width = std::max(1, (4 * p.height + 1) / 3);
+  p.left = area_left + (kScreenColumns * cell.width - p.width) / 2;
+  InCells(p, cell);
+  return p;
+}
+
+TermScreen ComposeUnderPicture(int columns, int rows) {
+  const Placement at = PlaceTextScreen(columns, rows);
+  return TermScreen(columns, rows, at.left, at.top, kScreenColumns, kScreenRows);
 }
 
 std::string SizeNotice(int columns, int rows) {

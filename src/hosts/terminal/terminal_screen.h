@@ -1,5 +1,6 @@
 // The whole terminal as it should look for a frame: the 80x25 text screen centred with
-// black around it, the mode 13h picture in half blocks, or a notice when it is too small.
+// black around it, the mode 13h picture in half blocks (or the blank cells a picture in
+// pixels is drawn over, and where those pixels go), or a notice when it is too small.
 #pragma once
 
 #include <cstdint>
@@ -68,6 +69,35 @@ struct PictureFit {
   int left = 0, top = 0;      // its top-left cell
 };
 PictureFit FitPicture(int columns, int rows);
+
+// The pixels of one character cell, as the terminal gives them; zero when not known.
+struct CellSize {
+  int width = 0, height = 0;
+  bool known() const { return width > 0 && height > 0; }
+  friend bool operator==(const CellSize&, const CellSize&) = default;
+};
+
+// The mode 13h picture in the terminal's own pixels: the largest rectangle of the 4:3 shape
+// a VGA monitor gave it inside the area the 80x25 text screen takes, centred there.
+struct PixelPicture {
+  bool fits = false;  // the cell size is known and the terminal holds the text screen
+  int left = 0, top = 0, width = 0, height = 0;  // the rectangle, in pixels of the terminal
+  int column = 0, row = 0;                       // the cell of its top-left pixel
+  int x_offset = 0, y_offset = 0;                // how far into that cell the pixel lies
+  // The cells from that one to the cell edges nearest the rectangle's right and bottom:
+  // for a terminal that scales the picture into whole cells.
+  int columns = 0, rows = 0;
+  friend bool operator==(const PixelPicture&, const PixelPicture&) = default;
+};
+PixelPicture PlacePixelPicture(int columns, int rows, CellSize cell);
+// The same for a sixel terminal, which after a picture puts its cursor where the next band
+// of six rows would go and scrolls the screen when that lies below its last row: a picture
+// that would reach so far is made shorter (and narrower, to keep its shape).
+PixelPicture PlaceSixelPicture(int columns, int rows, CellSize cell);
+
+// The cells under a picture in pixels: the text screen's area, every cell blank and black,
+// so that what the terminal draws over them is all that shows.
+TermScreen ComposeUnderPicture(int columns, int rows);
 
 // The line a terminal smaller than 80x25 shows instead of the screen.
 std::string SizeNotice(int columns, int rows);

@@ -56,6 +56,7 @@ class Tty {
 
   struct Size {
     int columns = 80, rows = 25;
+    int pixel_width = 0, pixel_height = 0;  // the window's, where the terminal has said them
   };
   Size QuerySize() const;
 

@@ -1,0 +1,44 @@
+#include "hosts/terminal/picture_bytes.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "hosts/render/kitty.h"
+#include "hosts/render/sixel.h"
+
+namespace rivex {
+
+Image NearestScaled(const Image& image, int width, int height) {
+  Image out(width, height);
+  if (image.width == 0 || image.height == 0) return out;
+  std::vector<int> source_x(static_cast<std::size_t>(width));
+  for (int x = 0; x < width; ++x) {
+    source_x[x] = static_cast<int>(static_cast<std::int64_t>(x) * image.width / width);
+  }
+  for (int y = 0; y < height; ++y) {
+    const Rgb* from =
+        &image.At(0, static_cast<int>(static_cast<std::int64_t>(y) * image.height / height));
+    Rgb* to = &out.At(0, y);
+    for (int x = 0; x < width; ++x) to[x] = from[source_x[x]];
+  }
+  return out;
+}
+
+std::string PictureBytes(const Image& picture, Graphics graphics, const PixelPicture& at) {
+  if (!at.fits) return {};
+  switch (graphics) {
+    case Graphics::kKitty:
+      return KittyPicture(picture, kPictureImageId,
+                          {at.column, at.row, at.x_offset, at.y_offset, at.columns, at.rows});
+    case Graphics::kSixel:
+      // Averaging would blend the picture's colours into many more, each a register of its
+      // own; the nearest pixel keeps the DAC's 256 at most.
+      return SixelPicture(NearestScaled(picture, at.width, at.height),
+                          {at.column, at.row, at.x_offset, at.y_offset});
+    case Graphics::kBlocks:
+      return {};
+  }
+  return {};
+}
+
+}  // namespace rivex

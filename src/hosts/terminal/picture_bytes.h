@@ -1,0 +1,26 @@
+// A mode 13h frame in pixels: its 320x200 picture through the DAC, in the protocol the
+// terminal draws, over the rectangle PlacePixelPicture gives.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "hosts/render/image.h"
+#include "hosts/terminal/terminal_query.h"
+#include "hosts/terminal/terminal_screen.h"
+
+namespace rivex {
+
+// The id the picture has in a kitty terminal: every frame replaces the one before.
+inline constexpr std::uint32_t kPictureImageId = 0x13;
+
+// The bytes that draw `picture` (the frame's 320x200 raster) at `at`: kitty graphics get
+// the picture as it is and scale it into the cells; sixel gets it at the rectangle's size,
+// each of its pixels the nearest of the picture's. Nothing for half blocks.
+std::string PictureBytes(const Image& picture, Graphics graphics, const PixelPicture& at);
+
+// The picture scaled to width x height, each pixel the one of the source above and to the
+// left of its place: output (x, y) takes source (x * w / W, y * h / H).
+Image NearestScaled(const Image& image, int width, int height);
+
+}  // namespace rivex
