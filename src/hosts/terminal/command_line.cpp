@@ -19,7 +19,11 @@ const char* const kHelpText =
     "Esc is the way out; Ctrl-C is a key like any other, as it was on the PC.\n"
     "Ctrl-Z suspends the reader as it does any program.\n"
     "\n"
-    "Environment: RIVEX_COLOR=truecolor|256|16 sets the colours the terminal is sent.\n";
+    "An archive is read in place; where several of its folders hold issues, name one as\n"
+    "ARCHIVE.zip/FOLDER.\n"
+    "\n"
+    "Environment: RIVEX_COLOR=truecolor|256|16 sets the colours the terminal is sent,\n"
+    "RIVEX_GRAPHICS=kitty|sixel|blocks how the farewell logo is drawn.\n";
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   CommandLine line;
