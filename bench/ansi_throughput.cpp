@@ -1,5 +1,6 @@
 // ANSI art throughput: the same 1 MiB of art through AnsiOut and through libvterm on an
-// 80x25 screen, both in bytes per second.
+// 80x25 screen, both in bytes per second, and at the end how many times libvterm's figure
+// AnsiOut's is in the same run.
 //   build/bench/ansi_throughput
 #include <benchmark/benchmark.h>
 
@@ -9,9 +10,13 @@ extern "C" {
 
 #include <algorithm>
 #include <cstdint>
+#include <iomanip>
+#include <iostream>
+#include <map>
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ansi/text_device.h"
 #include "hosts/headless/headless_host.h"
@@ -153,6 +158,45 @@ void BM_Libvterm(benchmark::State& state) {
 }
 BENCHMARK(BM_Libvterm)->Unit(benchmark::kMillisecond);
 
+// The report the flags ask for, and each benchmark's bytes per second kept: the median
+// when runs are repeated, else the last run's.
+class RateReporter : public benchmark::BenchmarkReporter {
+ public:
+  explicit RateReporter(benchmark::BenchmarkReporter* shown) : shown_(shown) {}
+
+  bool ReportContext(const Context& context) override { return shown_->ReportContext(context); }
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      const auto rate = run.counters.find("bytes_per_second");
+      if (run.error_occurred || rate == run.counters.end()) continue;
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (run.run_type == Run::RT_Iteration || median) {
+        rates[run.run_name.function_name] = rate->second.value;
+      }
+    }
+    shown_->ReportRuns(runs);
+  }
+  void Finalize() override { shown_->Finalize(); }
+
+  std::map<std::string, double> rates;
+
+ private:
+  benchmark::BenchmarkReporter* shown_;
+};
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RateReporter reporter(benchmark::CreateDefaultDisplayReporter());
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  const auto ansi = reporter.rates.find("BM_AnsiOut");
+  const auto vterm = reporter.rates.find("BM_Libvterm");
+  if (ansi != reporter.rates.end() && vterm != reporter.rates.end() && vterm->second > 0) {
+    std::cout << "AnsiOut / libvterm bytes per second: " << std::fixed << std::setprecision(2)
+              << ansi->second / vterm->second << "\n";
+  }
+  return 0;
+}

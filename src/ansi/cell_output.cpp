@@ -1,5 +1,6 @@
 #include "ansi/cell_output.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace rivex {
@@ -83,6 +84,44 @@ void CellOutput::PutChar(std::uint8_t ch) {
     ScrollWindowUp();
     SetCursor(window.left, at.row);
   }
+}
+
+void CellOutput::PutChars(const std::uint8_t* chars, std::size_t count) {
+  const Console& console = m_.console;
+  const bool spans = console.VideoDirect && !console.SnowSafe;
+  while (count > 0) {
+    const std::size_t stored = spans ? PutRowSpan(chars, count) : 0;
+    chars += stored;
+    count -= stored;
+    if (count == 0) break;
+    PutChar(*chars++);  // the right column's wrap or scroll, or a cell the span leaves alone
+    --count;
+  }
+}
+
+// Inside the window and left of its right column, PutChar stores at the cursor and moves
+// it one column right, nothing else; so a span of them is a row of stores and one move.
+std::size_t CellOutput::PutRowSpan(const std::uint8_t* chars, std::size_t count) {
+  // The page-0 cursor word of the BIOS data area, as PutCell reads it.
+  const std::uint16_t cursor = m_.memory.Peek16(addr::kBiosCursor);
+  const CellPosition at = {static_cast<std::uint16_t>(cursor & 0xFF),
+                           static_cast<std::uint16_t>(cursor >> 8)};
+  const WindowBounds& window = m_.console.ScreenWindow;
+  if (at.row < window.top || at.row > window.bottom || at.column < window.left ||
+      at.column >= window.right) {
+    return 0;
+  }
+  const std::size_t n = std::min<std::size_t>(count, window.right - at.column);
+  const int cell = at.row * Columns() + at.column;
+  if (cell + static_cast<int>(n) > kScreenCells) return 0;
+  std::uint8_t* const to = m_.memory.At(PageBase() + 2u * static_cast<std::uint32_t>(cell));
+  const std::uint8_t attr = m_.console.ConsoleAttr;
+  for (std::size_t k = 0; k < n; ++k) {
+    to[2 * k] = chars[k];
+    to[2 * k + 1] = attr;
+  }
+  SetCursor(static_cast<std::uint16_t>(at.column + n), at.row);
+  return n;
 }
 
 void CellOutput::CarriageReturn() {

@@ -3,6 +3,7 @@
 // It keeps no state: every operation reads the cursor, the window and the flags afresh.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/machine.h"
@@ -28,6 +29,10 @@ class CellOutput {
   // Stores ch, then advances: to the next row straight after the right column, and
   // scrolling straight after the bottom-right cell; no wrap is left pending.
   void PutChar(std::uint8_t ch);
+  // PutChar for each character in turn, with the same cells, cursor and timing; with cells
+  // going straight to text memory and no wait on the status port, the characters that
+  // land left of the window's right column are stored a row span at a time.
+  void PutChars(const std::uint8_t* chars, std::size_t count);
   void CarriageReturn();
   // Down one row keeping the column, or a scroll on the bottom row; no carriage return.
   void LineFeed();
@@ -48,6 +53,10 @@ class CellOutput {
   void StoreCell(int cell, std::uint16_t word);
   // `count` cells from cell `from` onto cell `to` and on, in ascending order.
   void MoveCells(int from, int to, int count);
+  // As many of `chars` as PutChar would store from the cursor on without reaching the
+  // window's right column, stored at once, the cursor set after them; 0 when the cursor
+  // lies outside the window, in its right column, or the span leaves the screen.
+  std::size_t PutRowSpan(const std::uint8_t* chars, std::size_t count);
 
   Machine& m_;
 };

@@ -1,8 +1,11 @@
-// The escape-sequence interpreter: every character written to AnsiOut comes here, one at
-// a time, and is drawn, carried out as a control character, or collected into an
-// ESC [ parameters final-letter sequence. Its state lives for the whole run.
+// The escape-sequence interpreter: every character written to AnsiOut comes here, in
+// order, and is drawn, carried out as a control character, or collected into an
+// ESC [ parameters final-letter sequence. Runs of text and whole sequences are taken at
+// once where that leaves what one character at a time leaves. Its state lives for the
+// whole run.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "ansi/cell_output.h"
@@ -18,6 +21,9 @@ class Interpreter {
       : m_(machine), cells_(cells), ansi_enabled_(ansi_enabled) {}
 
   void InterpretChar(std::uint8_t ch);
+  // InterpretChar for each character in turn, with the same screen, cursor and state after
+  // it; runs of text and whole sequences inside `chars` are taken a run at a time.
+  void InterpretChars(const std::uint8_t* chars, std::size_t count);
 
   // Takes the next number, up to a ";" or the end, off the front of `text`: 0 when it is
   // missing or does not read as a 32-bit number, else its low 16 bits as a signed value.
@@ -29,24 +35,35 @@ class Interpreter {
   std::uint16_t SavedCol = 0;  // window-relative, 1-based; 0: nothing saved
   std::uint16_t SavedRow = 0;
 
+  // On: InterpretChars hands every character to InterpretChar alone, so that the batched
+  // runs can be checked against it in one build.
+  bool char_at_a_time = false;
+
  private:
   enum class CursorMemory { kSave, kRestore };
 
   void CollectSequence(std::uint8_t ch);
   void ControlChar(std::uint8_t ch);
-  void CarryOut(std::uint8_t final_letter);
+  // A sequence that stands whole at the front of `chars` (ESC, "[", parameters, a final
+  // letter), carried out with ParamText and PrevChar left as InterpretChar leaves them;
+  // the characters it took, or 0 when it does not stand whole there.
+  std::size_t WholeSequence(const std::uint8_t* chars, std::size_t count);
+  // The command of a final letter, its numbers taken from `params` as each one needs them.
+  template <typename Params>
+  void CarryOut(std::uint8_t final_letter, Params& params);
 
   // The count of a relative move: at least 1, then its low 8 bits.
-  std::uint8_t MoveCount();
-  void CursorUp();
-  void CursorDown();
-  void CursorRight();
-  void CursorLeft();
-  void CursorTo();
+  static std::uint8_t MoveCount(std::int16_t n);
+  void CursorUp(std::uint8_t count);
+  void CursorDown(std::uint8_t count);
+  void CursorRight(std::uint8_t count);
+  void CursorLeft(std::uint8_t count);
+  void CursorTo(std::int16_t row, std::int16_t column);
   void SaveRestoreCursor(CursorMemory what);
-  void EraseDisplay();
+  void EraseDisplay(std::int16_t n);
   void EraseLine();
-  void SetRendition();
+  template <typename Params>
+  void SetRendition(Params& params);
   void ApplyRendition(std::uint8_t code);
   void SwapColours();
   void ConcealColours();

@@ -175,10 +175,8 @@ std::uint16_t AnsiDevice::AnsiOutput(TextDevice& record) {
   if (record.mode != ModeOutput) {
     return record.mode == ModeClosed ? dos_error::kFileNotOpen : dos_error::kNotOpenForInput;
   }
-  const std::uint16_t waiting = record.buffer_pos;
-  for (std::uint16_t i = 0; i < waiting; ++i) {
-    interpreter.InterpretChar(static_cast<std::uint8_t>(record.buffer_ptr[i]));
-  }
+  interpreter.InterpretChars(reinterpret_cast<const std::uint8_t*>(record.buffer_ptr),
+                             record.buffer_pos);
   record.buffer_pos = 0;
   return 0;
 }

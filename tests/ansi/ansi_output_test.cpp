@@ -208,12 +208,15 @@ const std::vector<Case> kCases = {
     {"NegativeCodeIsZero", {"\x1b[1;44m\x1b[65535m"}, {}, std::nullopt, 0x07},
 };
 
-class AnsiOutput : public ::testing::TestWithParam<std::tuple<Case, bool>> {};
+// Each case also goes through the interpreter one character at a time, the path that the
+// batched one is checked against.
+class AnsiOutput : public ::testing::TestWithParam<std::tuple<Case, bool, bool>> {};
 
 TEST_P(AnsiOutput, DrawsAsExpected) {
-  const auto& [c, video_direct] = GetParam();
+  const auto& [c, video_direct, char_at_a_time] = GetParam();
   Driver d;
   d.machine.console.VideoDirect = video_direct;
+  d.ansi.interpreter.char_at_a_time = char_at_a_time;
   if (c.setup) c.setup(d);
   for (const std::string& bytes : c.writes) d.Write(bytes);
 
@@ -236,10 +239,12 @@ TEST_P(AnsiOutput, DrawsAsExpected) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AnsiOutput,
-                         ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Bool()),
+                         ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Bool(),
+                                            ::testing::Bool()),
                          [](const ::testing::TestParamInfo<AnsiOutput::ParamType>& info) {
                            return std::get<0>(info.param).name +
-                                  (std::get<1>(info.param) ? "_Direct" : "_Bios");
+                                  (std::get<1>(info.param) ? "_Direct" : "_Bios") +
+                                  (std::get<2>(info.param) ? "_CharAtATime" : "");
                          });
 
 TEST(AnsiBell, SoundsA440HzToneFor100Ms) {
