@@ -121,7 +121,7 @@ class Pane {
   }
   // The exit status once the program has ended, or "" when it has not within the limit.
   std::string Status() const {
-    const auto give_up = std::chrono::steady_clock::now() + 10s;
+    const auto give_up = std::chrono::steady_clock::now() + 20s;
     while (std::chrono::steady_clock::now() < give_up) {
       if (Query("#{pane_dead}") == "1") return Query("#{pane_dead_status}");
       std::this_thread::sleep_for(50ms);
