@@ -49,7 +49,6 @@ int main() {
     rivex::Program program(machine);
     const int status = program.Run();
     host.Finish(machine.CurrentFrame(), status);
-    return status;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "rivex: %s\n", e.what());
   }

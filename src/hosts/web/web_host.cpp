@@ -95,6 +95,14 @@ void WebHost::Finish(const Frame& frame, int status) {
   screen_.Hold(frame);
   Show(NowUs());
   NoteEnd(status);
+  // The monitor goes on showing the last screen, its cursor blinking, until the page starts
+  // the program again and leaves this sleep unanswered.
+  for (;;) {
+    const std::int64_t now = NowUs();
+    Show(now);
+    const std::int64_t wake_us = screen_.NextChangeUs(now);
+    SleepInPage(wake_us == kForever ? INFINITY : static_cast<double>(wake_us - now) / 1000.0);
+  }
 }
 
 }  // namespace rivex

@@ -24,8 +24,9 @@ class WebHost : public Host {
   void Wait(std::int64_t until_us, bool wake_on_key, KeySink& keys) override;
   void Present(const Frame& frame) override;
   void Tone(int hz) override;
-  // Leaves the last screen on the canvas and tells the page that the program has ended.
-  void Finish(const Frame& frame, int status) override;
+  // Tells the page that the program has ended and keeps showing the last screen; it never
+  // returns, as the page starts a new run in a fresh module.
+  [[noreturn]] void Finish(const Frame& frame, int status) override;
 
  private:
   // Hands the page the monitor's picture when it has changed.

@@ -11,7 +11,7 @@
 
   // What the page has seen, for anyone who wants to know (the tests among them).
   const notes = window.rivexPage = {
-    runs: 0, keyWaits: 0, shown: 0, painted: 0, shownTimes: [], firstKeyWaitMs: null,
+    runs: 0, keyWaits: 0, shown: 0, painted: 0, shownTimes: [], firstShownMs: null, firstKeyWaitMs: null,
     ended: false, status: null,
   };
 
@@ -107,6 +107,7 @@
         ++pictureSerial;
         notes.shown = pictureSerial;
         notes.shownTimes.push(timeUs);
+        if (notes.firstShownMs === null) notes.firstShownMs = performance.now();
         if (notes.shownTimes.length > 4096) notes.shownTimes.splice(0, 2048);
       },
       tone(hz) { if (!self.stopped) tone(hz); },

@@ -8,6 +8,17 @@ const RivexZip = (() => {
 
   class ZipError extends Error {}
 
+  const CRC_TABLE = Array.from({ length: 256 }, (_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; ++k) c = (c >>> 1) ^ (0xedb88320 & -(c & 1));
+    return c >>> 0;
+  });
+  function crc32(bytes) {
+    let crc = 0xffffffff;
+    for (const byte of bytes) crc = CRC_TABLE[(crc ^ byte) & 0xff] ^ (crc >>> 8);
+    return (crc ^ 0xffffffff) >>> 0;
+  }
+
   function u16(view, at) { return view.getUint16(at, true); }
   function u32(view, at) { return view.getUint32(at, true); }
 
@@ -36,6 +47,7 @@ const RivexZip = (() => {
       list.push({
         path,
         method: u16(view, at + 10),
+        crc: u32(view, at + 16),
         compressedSize: u32(view, at + 20),
         size: u32(view, at + 24),
         dataAt: local + 30 + u16(view, local + 26) + u16(view, local + 28),
@@ -55,13 +67,19 @@ const RivexZip = (() => {
     if (member.dataAt + member.compressedSize > bytes.length) {
       throw new ZipError(`the archive's member ${member.path} is cut short`);
     }
-    if (member.method === 0) return data.slice();
-    if (member.method !== 8) {
+    if (member.method !== 0 && member.method !== 8) {
       throw new ZipError(`the archive's member ${member.path} is packed in a way the page cannot read`);
     }
-    const inflated = await inflate(data);
-    if (inflated.length !== member.size) throw new ZipError(`the archive's member ${member.path} is damaged`);
-    return inflated;
+    let bytesOut;
+    try {
+      bytesOut = member.method === 0 ? data.slice() : await inflate(data);
+    } catch (error) {
+      throw new ZipError(`the archive's member ${member.path} is damaged`);
+    }
+    if (bytesOut.length !== member.size || crc32(bytesOut) !== member.crc) {
+      throw new ZipError(`the archive's member ${member.path} is damaged`);
+    }
+    return bytesOut;
   }
 
   // The files of the folder the reader sees: [{ name, bytes }].
