@@ -96,9 +96,9 @@ WEB_ENV := NODE_PATH=/usr/share/nodejs:/usr/lib/nodejs$${NODE_PATH:+:$$NODE_PATH
 web: deps-build deps-web
 	@$(MAKE) --no-print-directory build
 	@$(MAKE) --no-print-directory web-build
-	@echo "$(BUILD)/web/: index.html, rivex.js and rivex.wasm with the sample magazine;" \
-	  "rivex.js and rivex.wasm: $$(($$(stat -c %s $(BUILD)/web/rivex.js $(BUILD)/web/rivex.wasm | \
-	  paste -sd+))) bytes"
+	@echo "$(BUILD)/web/: index.html, rivex.js and rivex.wasm with the sample magazine" \
+	  "($$(($$(stat -c %s $(BUILD)/web/rivex.js $(BUILD)/web/rivex.wasm | paste -sd+))) bytes)," \
+	  "rivex-file.js for a page opened from a file ($$(stat -c %s $(BUILD)/web/rivex-file.js) bytes)"
 
 web-build:
 	@$(WEB_ENV) emcmake cmake -S src/hosts/web -B $(WEB_BUILD) \

@@ -5,11 +5,12 @@ import assert from 'node:assert/strict';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { pathToFileURL } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 
 import {
   canvasPixels, difference, ended, keyWaits, launch, openPage, press, serve, settled,
-  shotPixels, sourceDir,
+  shotPixels, sourceDir, webDir,
 } from './support.mjs';
 import { zipOf } from './zip_writer.mjs';
 
@@ -49,6 +50,17 @@ describe('the sample magazine', () => {
     console.log(`from page load: the first picture at ${Math.round(first)} ms, ` +
                 `the issue menu waiting for a key at ${Math.round(menu)} ms`);
     await assertShows(page, shotPixels(examples), 'the issue menu');
+    assert.deepEqual(complaints, []);
+    await page.close();
+  });
+
+  test('the page opened from a file:// shows the same menu', async () => {
+    const { page, complaints } = await openPage(browser.browser,
+                                                pathToFileURL(join(webDir, 'index.html')).href);
+    await settled(page, 1);
+    await assertShows(page, shotPixels(examples), 'the issue menu');
+    await press(page, 'Enter');
+    await assertShows(page, shotPixels(examples, '--keys', 'Enter'), 'the article menu');
     assert.deepEqual(complaints, []);
     await page.close();
   });

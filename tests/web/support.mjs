@@ -11,7 +11,7 @@ const require = createRequire(resolve(process.env.RIVEX_TEST_MODULES ?? '.', 'no
 const { chromium } = require('playwright-core');
 
 export const sourceDir = process.env.RIVEX_SOURCE_DIR;
-const webDir = process.env.RIVEX_WEB_DIR;
+export const webDir = process.env.RIVEX_WEB_DIR;
 const shot = process.env.RIVEX_SHOT;
 
 // The page's own server, on a port the system picks; it prints its address first.

@@ -205,6 +205,12 @@
 
   fit();
   requestAnimationFrame(paint);
-  start([]);
   canvas.focus();
+  // A browser loads no .wasm file for a page opened from a file://: there the program comes
+  // with its WebAssembly inside the script.
+  const program = document.createElement('script');
+  program.src = location.protocol === 'file:' ? 'rivex-file.js' : 'rivex.js';
+  program.onload = () => start([]);
+  program.onerror = () => { message.textContent = `The reader could not be loaded (${program.src}).`; };
+  document.body.append(program);
 })();
