@@ -1,12 +1,14 @@
 // Files held in memory as the DOS folder the machine reads: what a page's user dropped.
+#include "hosts/web/memory_folder.h"
+
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "hosts/headless/headless_host.h"
-#include "hosts/web/memory_folder.h"
 #include "platform/machine.h"
 
 namespace rivex {

@@ -95,6 +95,33 @@ describe('the sample magazine', () => {
     await page.close();
   });
 
+  test('on a touch screen a tap is Enter, a swipe Up or Down, and the Esc button is Esc', async () => {
+    const { page, complaints } = await openPage(browser.browser, server.address);
+    await settled(page, 1);
+    // A touch on the canvas that ends `dy` pixels below where it began.
+    const swipe = dy => page.evaluate(delta => {
+      const canvas = document.getElementById('screen');
+      const at = y => [new Touch({ identifier: 1, target: canvas, clientX: 300, clientY: y })];
+      canvas.dispatchEvent(new TouchEvent('touchstart', { touches: at(200), changedTouches: at(200), bubbles: true, cancelable: true }));
+      canvas.dispatchEvent(new TouchEvent('touchend', { touches: [], changedTouches: at(200 + delta), bubbles: true, cancelable: true }));
+    }, dy);
+    const step = async action => {
+      const waits = await keyWaits(page);
+      await action();
+      await settled(page, waits + 1);
+    };
+    await step(() => swipe(0));
+    await step(() => swipe(60));
+    await step(() => swipe(60));
+    await assertShows(page, shotPixels(examples, '--keys', 'Enter,Down,Down'), 'two swipes down');
+    await step(() => swipe(-60));
+    await assertShows(page, shotPixels(examples, '--keys', 'Enter,Down,Down,Up'), 'a swipe up');
+    await step(() => page.click('#escape'));
+    await assertShows(page, shotPixels(examples, '--keys', 'Enter,Down,Down,Up,Esc'), 'Esc');
+    assert.deepEqual(complaints, []);
+    await page.close();
+  });
+
   test('a fade out and in shows a picture in each of its display frames', async () => {
     const { page, complaints } = await openPage(browser.browser, server.address);
     await settled(page, 1);

@@ -20,9 +20,9 @@ EM_ASYNC_JS(void, SleepInPage, (double ms), { await Module.rivex.sleep(ms); });
 
 EM_JS(void, NoteKeyWait, (), { Module.rivex.noteKeyWait(); });
 
-EM_JS(void, ShowPicture, (const std::uint8_t* rgba, int width, int height, double time_us),
-      { Module.rivex.show(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height,
-                          time_us); });
+EM_JS(void, ShowPicture, (const std::uint8_t* rgba, int width, int height, double time_us), {
+  Module.rivex.show(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height, time_us);
+});
 
 EM_JS(void, SoundTone, (int hz), { Module.rivex.tone(hz); });
 
