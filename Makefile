@@ -1,11 +1,14 @@
 # Entry points: `make` builds everything into build/, `make run` starts the reader on the
 # sample magazine, `make test` runs every test, `make bench` the benchmarks, `make fuzz`
 # every fuzz target for FUZZ_SECONDS each (in build-fuzz/, with clang), `make test-asan`
-# every test built with AddressSanitizer and UndefinedBehaviorSanitizer (in build-asan/).
+# every test built with AddressSanitizer and UndefinedBehaviorSanitizer (in build-asan/),
+# `make web` the page in build/web/ (WebAssembly, in build-web/), `make web-run` serves it.
 BUILD := build
 PREFIX := /usr/local
 FUZZ_BUILD := build-fuzz
 ASAN_BUILD := build-asan
+WEB_BUILD := build-web
+WEB_PORT := 0
 FUZZ_SECONDS := 60
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 # Many tests wait on real time (fades in tmux, a window under Xvfb) rather than compute, so
@@ -13,7 +16,7 @@ JOBS := $(shell nproc 2>/dev/null || echo 2)
 TEST_JOBS := $(shell n=$(JOBS); [ $$n -lt 4 ] && n=4; echo $$n)
 
 .PHONY: all build run test bench fuzz test-asan golden docs install package deps-build \
-  deps-test deps-bench deps-fuzz deps-package clean
+  deps-test deps-bench deps-fuzz deps-package deps-web web web-build web-run clean
 
 all: build
 
@@ -26,6 +29,9 @@ deps-build:
 
 deps-test:
 	@tools/install-deps.sh test
+
+deps-web:
+	@tools/install-deps.sh web
 
 deps-package:
 	@tools/install-deps.sh package
@@ -40,8 +46,12 @@ run: deps-build
 	@$(MAKE) --no-print-directory build
 	@cd examples && ../$(BUILD)/rivex
 
+# The browser tests need the page built: where its tools cannot be had, they are skipped
+# (and say so) while every other test still runs.
 test: deps-test
 	@$(MAKE) --no-print-directory build
+	@if tools/install-deps.sh web; then $(MAKE) --no-print-directory web-build; \
+	  else echo "rivex: the web tools could not be installed: the page's tests are skipped"; fi
 	@cd $(BUILD) && ctest --output-on-failure -j $(TEST_JOBS)
 
 bench: deps-bench
@@ -79,8 +89,29 @@ package: deps-package
 	@$(MAKE) --no-print-directory build
 	@cd $(BUILD) && cpack -G DEB -B packages >/dev/null && ls packages/*.deb
 
+# The page: the same program in WebAssembly with Emscripten, in a configuration of its own
+# that takes the VGA font table and the assets the native build generated. Emscripten's
+# tools run under the node on PATH and need Debian's node modules (acorn among them).
+WEB_ENV := NODE_PATH=/usr/share/nodejs:/usr/lib/nodejs$${NODE_PATH:+:$$NODE_PATH}
+web: deps-build deps-web
+	@$(MAKE) --no-print-directory build
+	@$(MAKE) --no-print-directory web-build
+	@echo "$(BUILD)/web/: index.html, rivex.js and rivex.wasm with the sample magazine" \
+	  "($$(($$(stat -c %s $(BUILD)/web/rivex.js $(BUILD)/web/rivex.wasm | paste -sd+))) bytes)," \
+	  "rivex-file.js for a page opened from a file ($$(stat -c %s $(BUILD)/web/rivex-file.js) bytes)"
+
+web-build:
+	@$(WEB_ENV) emcmake cmake -S src/hosts/web -B $(WEB_BUILD) \
+	  -DRIVEX_GENERATED=$(CURDIR)/$(BUILD)/generated -DRIVEX_WEB_OUT=$(CURDIR)/$(BUILD)/web >/dev/null
+	@$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS) -- --no-print-directory
+
+# Serves build/web/ on 127.0.0.1 (WEB_PORT, or a free port) until Ctrl-C.
+web-run: web
+	@echo "rivex: serving $(BUILD)/web/; open the address below in a browser (Ctrl-C stops)"
+	@python3 src/hosts/web/serve.py $(BUILD)/web $(WEB_PORT)
+
 clean:
-	rm -rf $(BUILD) $(FUZZ_BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(FUZZ_BUILD) $(ASAN_BUILD) $(WEB_BUILD)
 
 # Stores the raster's pictures as the golden images of tests/render/golden/: only for a
 # change of the pictures that is meant.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that a task needs and that are missing; says what it
 # installs, and installs nothing when everything is present.
-#   tools/install-deps.sh build|test|bench|fuzz|package
+#   tools/install-deps.sh build|test|bench|fuzz|package|web
 set -euo pipefail
 
 build=(cmake make g++ libgtest-dev pkg-config libfreetype-dev libpng-dev zlib1g-dev fonts-pc
@@ -15,7 +15,13 @@ case "${1:-build}" in
   bench) wanted=("${build[@]}" pkg-config libbenchmark-dev libvterm-dev less python3) ;;
   fuzz) wanted=("${build[@]}" clang libclang-rt-14-dev pkg-config libvterm-dev) ;;
   package) wanted=("${build[@]}" dpkg-dev) ;;
-  *) echo "usage: $0 build|test|bench|fuzz|package" >&2; exit 2 ;;
+  # The page: Emscripten and the node modules its tools need, Python's http.server, and the
+  # browser its tests drive. Node itself may come from elsewhere than Debian: any node will
+  # do, and npm is asked for only where there is none.
+  web) wanted=(emscripten node-acorn python3 chromium)
+       command -v node >/dev/null 2>&1 || wanted+=(nodejs)
+       command -v npm >/dev/null 2>&1 || wanted+=(npm) ;;
+  *) echo "usage: $0 build|test|bench|fuzz|package|web" >&2; exit 2 ;;
 esac
 
 missing=()
