@@ -4,7 +4,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <map>
+#include <set>
 
 namespace rivex {
 
@@ -54,19 +56,32 @@ std::variant<CheckOptions, CheckHelp, CheckVersion, CheckUsageError> ParseCheckA
   return options;
 }
 
+namespace {
+
+// One name for the spellings of a folder: "mag", "mag/", "./mag/".
+std::string FolderKey(const std::string& folder) {
+  std::string key = std::filesystem::path(folder).lexically_normal().string();
+  while (key.size() > 1 && key.ends_with('/')) key.pop_back();
+  return key.empty() ? "." : key;
+}
+
+}  // namespace
+
 std::variant<std::vector<CheckRequest>, CheckUsageError> PlanChecks(
     const std::vector<std::string>& paths) {
   std::vector<CheckRequest> requests;
-  std::map<std::string, std::size_t> folder_of_files;  // a folder's request, by its path
+  std::set<std::string> whole;                         // folders checked whole, by key
+  std::map<std::string, std::size_t> folder_of_files;  // a folder's request, by its key
   for (const std::string& path : paths.empty() ? std::vector<std::string>{"."} : paths) {
     struct stat st {};
     if (stat(path.c_str(), &st) != 0) {
       return CheckUsageError{"'" + path + "': " + std::strerror(errno)};
     }
     if (S_ISDIR(st.st_mode)) {
+      if (!whole.insert(FolderKey(path)).second) continue;
       CheckRequest request;
       request.folder = path;
-      if (path != "." && path != "./") request.prefix = path.ends_with('/') ? path : path + "/";
+      if (FolderKey(path) != ".") request.prefix = path.ends_with('/') ? path : path + "/";
       requests.push_back(request);
       continue;
     }
@@ -78,7 +93,7 @@ std::variant<std::vector<CheckRequest>, CheckUsageError> PlanChecks(
                              "' is neither an issue file (ZYRAN.0nn) nor a contents file "
                              "(ZYRAN_C.0nn)"};
     }
-    const auto [at, added] = folder_of_files.try_emplace(folder, requests.size());
+    const auto [at, added] = folder_of_files.try_emplace(FolderKey(folder), requests.size());
     if (added) {
       CheckRequest request;
       request.folder = folder;
@@ -87,6 +102,10 @@ std::variant<std::vector<CheckRequest>, CheckUsageError> PlanChecks(
     }
     requests[at->second].names.push_back(name);
   }
+  // A folder checked whole has its named files checked with it.
+  std::erase_if(requests, [&whole](const CheckRequest& r) {
+    return !r.names.empty() && whole.contains(FolderKey(r.folder));
+  });
   return requests;
 }
 

@@ -9,6 +9,73 @@
 
 namespace rivex {
 
+namespace {
+
+constexpr Severity kE = Severity::kError, kW = Severity::kWarning;
+constexpr FindingKind kKinds[] = {
+    // The folder and its catalogue.
+    {"no-issues", kE},
+    {"unreadable-issue", kE},
+    {"too-many-issues", kE},
+    {"issue-number-mismatch", kE},
+    {"orphan-contents", kW},
+    // What the menus and the status row show of an issue.
+    {"no-description", kW},
+    {"empty-description", kW},
+    {"description-cut", kW},
+    {"code-in-description", kW},
+    {"no-title", kW},
+    {"title-from-description-line", kW},
+    {"title-cut", kW},
+    {"code-in-title", kW},
+    // The contents file.
+    {"contents-missing", kE},
+    {"contents-unreadable", kE},
+    {"contents-cut", kW},
+    {"contents-overflow", kW},
+    {"code-in-contents", kW},
+    // Articles and their markers.
+    {"no-markers", kE},
+    {"no-start", kE},
+    {"no-end", kE},
+    {"end-before-start", kE},
+    {"empty-article", kE},
+    {"no-contents-line", kE},
+    {"article-heap-overflow", kE},
+    {"marker-past-line-limit", kE},
+    {"article-too-long", kW},
+    {"duplicate-marker", kW},
+    {"marker-out-of-range", kW},
+    {"not-a-marker", kW},
+    {"text-read-as-marker", kW},
+    {"marker-inside-article", kW},
+    // Lines of article text.
+    {"line-cut", kW},
+    {"line-too-wide", kW},
+    {"tilde-shown", kW},
+    {"code-mistyped", kW},
+    {"code-odd-form", kW},
+    {"control-character", kW},
+    // How a file's text ends and its lines end.
+    {"end-mark", kW},
+    {"line-ends-cr", kW},
+    {"line-ends-lf", kW},
+    {"line-ends-mixed", kW},
+};
+
+}  // namespace
+
+std::span<const FindingKind> FindingKinds() {
+  return kKinds;
+}
+
+const FindingKind* KindNamed(std::string_view kind) {
+  for (const FindingKind& k : kKinds) {
+    if (k.kind == kind) return &k;
+  }
+  return nullptr;
+}
+
 void SortFindings(std::vector<Finding>& findings) {
   std::stable_sort(findings.begin(), findings.end(), [](const Finding& a, const Finding& b) {
     return std::tuple(a.file, a.line.value_or(0)) < std::tuple(b.file, b.line.value_or(0));

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,16 @@ struct Finding {
   // The issue it belongs to, by its issue file's path; empty for the folder itself.
   std::string issue;
 };
+
+// A kind of finding: its stable code and its severity, which every finding of it has.
+struct FindingKind {
+  std::string_view kind;
+  Severity severity;
+};
+// Every kind there is.
+std::span<const FindingKind> FindingKinds();
+// The kind of that code, or null.
+const FindingKind* KindNamed(std::string_view kind);
 
 // File and line order; a file's whole-file findings first, findings of one line in the
 // order they were made.

@@ -199,10 +199,14 @@ class FolderCheck {
     std::vector<Article> articles;  // those someone can choose
   };
 
-  void Add(const std::string& file, std::optional<int> line, Severity severity,
-           std::string_view kind, std::string message) {
+  // A finding of one of the kinds of findings.h, with that kind's severity.
+  void Add(const std::string& file, std::optional<int> line, std::string_view kind,
+           std::string message) {
+    const FindingKind* known = KindNamed(kind);
+    if (known == nullptr)
+      throw std::logic_error("a finding of no known kind: " + std::string(kind));
     result_.findings.push_back(
-        {file, line, severity, std::string(kind), std::move(message), issue_path_});
+        {file, line, known->severity, std::string(kind), std::move(message), issue_path_});
   }
   // The entry of the folder DOS opens for a name: the name itself, or else the first, in
   // order, of the entries that are the same name in another case. Dos::OpenRead keeps
@@ -278,7 +282,7 @@ CheckResult FolderCheck::Run() {
   } catch (const ProgramExit& exit) {
     const std::string name = catalogue.Entry(catalogue.EntryCount).FileName.str();
     issue_path_ = PathOf(name);
-    Add(issue_path_, std::nullopt, Severity::kError, "unreadable-issue",
+    Add(issue_path_, std::nullopt, "unreadable-issue",
         "the reader cannot read this file (error " + std::to_string(exit.code) +
             "), so it ends at start-up with the error report");
     SortFindings(result_.findings);
@@ -288,14 +292,14 @@ CheckResult FolderCheck::Run() {
   const std::vector<std::string> issue_files = Search(kIssueSearchPattern);
   if (whole && issue_files.empty()) {
     const std::string folder = request_.prefix.empty() ? "." : request_.prefix;
-    Add(folder, std::nullopt, Severity::kError, "no-issues",
+    Add(folder, std::nullopt, "no-issues",
         "there is no issue file (ZYRAN.0nn) here: the issue menu is empty");
   }
   // The catalogue holds 99; the files after them are never listed.
   for (std::size_t k = IssueCatalogue::kCapacity; k < issue_files.size(); ++k) {
     if (!whole && !wanted_issues.contains(issue_files[k])) continue;
     const std::size_t after = issue_files.size() - k - 1;
-    Add(PathOf(issue_files[k]), std::nullopt, Severity::kError, "too-many-issues",
+    Add(PathOf(issue_files[k]), std::nullopt, "too-many-issues",
         "the issue menu holds " + std::to_string(IssueCatalogue::kCapacity) +
             " issues and this file comes after them, so it is not listed" +
             (whole && after > 0 ? "; nor are the " + Count(after) + " after it" : ""));
@@ -323,7 +327,7 @@ CheckResult FolderCheck::Run() {
     if (opened_contents.contains(contents) || (!whole && !wanted_contents.contains(contents))) {
       continue;
     }
-    Add(PathOf(contents), std::nullopt, Severity::kWarning, "orphan-contents",
+    Add(PathOf(contents), std::nullopt, "orphan-contents",
         "there is no issue file " + ("ZYRAN." + contents.substr(contents.find('.') + 1)) +
             " for these contents: the issue menu never offers them");
   }
@@ -361,7 +365,7 @@ void FolderCheck::CheckIssue(const IssueEntry& entry) {
     }
     CheckDescription(issue, description_line, description_text);
   } catch (const ProgramExit& exit) {
-    Add(issue.path, std::nullopt, Severity::kError, "unreadable-issue",
+    Add(issue.path, std::nullopt, "unreadable-issue",
         "reading this issue fails (error " + std::to_string(exit.code) +
             "): opening it ends with the error report");
   }
@@ -382,7 +386,7 @@ bool FolderCheck::CheckName(Issue& issue) {
       ", that is " + opens + " and " + ContentsFileNameFor(issue.number).str() + ", not this file";
   if (!StoredName(opens))
     message += "; there is no " + opens + ", so the reader ends with the error report";
-  Add(issue.path, std::nullopt, Severity::kError, "issue-number-mismatch", message);
+  Add(issue.path, std::nullopt, "issue-number-mismatch", message);
   return false;
 }
 
@@ -403,7 +407,7 @@ void FolderCheck::Visit(Issue& issue) {
   } catch (const ProgramExit& exit) {
     issue.contents_error = exit.code;
     const std::string name = index.ContentsFileName.str();
-    Add(issue.path, std::nullopt, Severity::kError,
+    Add(issue.path, std::nullopt,
         exit.code == dos_error::kFileNotFound ? "contents-missing" : "contents-unreadable",
         exit.code == dos_error::kFileNotFound
             ? "the contents file " + name +
@@ -469,11 +473,11 @@ void FolderCheck::CheckMarkerLine(Issue& issue, const FileLine& line) {
   if (const auto looks = LookForMarkers(line.text, marks)) {
     for (const MarkerLook& look : *looks) {
       if (!look.taken) {
-        Add(issue.path, line.number, Severity::kWarning, "not-a-marker",
+        Add(issue.path, line.number, "not-a-marker",
             "this looks like the marker \"" + Shown(look.written) +
                 "\", but the reader does not take it as one: " + Shown(look.why));
       } else if (!IsArticleNumber(look.number)) {
-        Add(issue.path, line.number, Severity::kWarning, "marker-out-of-range",
+        Add(issue.path, line.number, "marker-out-of-range",
             Quote(look.written) + " marks nothing: articles are numbered from 1 to " +
                 std::to_string(ArticleIndex::kMaxArticles));
       }
@@ -484,13 +488,13 @@ void FolderCheck::CheckMarkerLine(Issue& issue, const FileLine& line) {
     const std::optional<std::int32_t> number = start ? marks.start : marks.end;
     if (!number || !IsArticleNumber(*number)) continue;
     if (beyond) {
-      Add(issue.path, line.number, Severity::kError, "marker-past-line-limit",
+      Add(issue.path, line.number, "marker-past-line-limit",
           "the reader looks for markers only up to line " + Count(ArticleIndex::kLastMarkerLine) +
               ", so this " + Marker(start, *number) + " is never read");
       continue;
     }
     if (!looks_like) {
-      Add(issue.path, line.number, Severity::kWarning, "text-read-as-marker",
+      Add(issue.path, line.number, "text-read-as-marker",
           "the reader takes this line of text, " + Quote(line.text) + ", for the marker " +
               Marker(start, *number));
     }
@@ -501,18 +505,18 @@ void FolderCheck::CheckMarkerLine(Issue& issue, const FileLine& line) {
 void FolderCheck::CheckDescription(const Issue& issue, std::optional<int> line,
                                    const String255& text) {
   if (!line) {
-    Add(issue.path, std::nullopt, Severity::kWarning, "no-description",
+    Add(issue.path, std::nullopt, "no-description",
         "there is no \"%ISSUE_ID\" line: the issue menu shows no description for this issue");
     return;
   }
   const String255 description = *DescriptionOf(text);
   if (description.empty()) {
-    Add(issue.path, *line, Severity::kWarning, "empty-description",
+    Add(issue.path, *line, "empty-description",
         "the \"%ISSUE_ID\" line gives an empty description: the issue menu shows none");
     return;
   }
   if (description.size() > kDescriptionCapacity) {
-    Add(issue.path, *line, Severity::kWarning, "description-cut",
+    Add(issue.path, *line, "description-cut",
         "the description is " + Count(description.size()) +
             " characters long: the issue menu shows " + "the first " +
             std::to_string(kDescriptionCapacity) + " and drops " +
@@ -525,14 +529,14 @@ void FolderCheck::CheckDescription(const Issue& issue, std::optional<int> line,
 void FolderCheck::CheckTitle(const Issue& issue, std::optional<int> line,
                              const String255& line_text) {
   if (!line) {
-    Add(issue.path, std::nullopt, Severity::kWarning, "no-title",
+    Add(issue.path, std::nullopt, "no-title",
         "there is no \"%ISSUE\" title line: the pager's status row shows the file's name, " +
             issue.index->IssueFileName.str() + ", as the title");
     return;
   }
   const String255 title = TitleTextOf(line_text);
   if (UpperCopy(line_text).Pos("%ISSUE_ID") == UpperCopy(line_text).Pos("%ISSUE")) {
-    Add(issue.path, *line, Severity::kWarning, "title-from-description-line",
+    Add(issue.path, *line, "title-from-description-line",
         "the first line that holds \"%ISSUE\" is the \"%ISSUE_ID\" line, so the pager's status "
         "row shows " +
             Quote(title.view().substr(0, kTitleCapacity)) +
@@ -540,7 +544,7 @@ void FolderCheck::CheckTitle(const Issue& issue, std::optional<int> line,
     return;
   }
   if (title.size() > kTitleCapacity) {
-    Add(issue.path, *line, Severity::kWarning, "title-cut",
+    Add(issue.path, *line, "title-cut",
         "the title is " + Count(title.size()) +
             " characters long: the pager's status row shows the "
             "first " +
@@ -556,24 +560,24 @@ void FolderCheck::CheckTitle(const Issue& issue, std::optional<int> line,
 void FolderCheck::CheckPlainText(const std::string& path, int line, std::string_view text,
                                  std::string_view kind, std::string_view where) {
   if (const Codes codes = CodesOf(text); codes.count > 0) {
-    Add(path, line, Severity::kWarning, kind,
+    Add(path, line, kind,
         "the colour code " + Quote(text.substr(codes.first, 3)) + " shows as typed" +
             (codes.count > 1 ? " (" + More(codes.count - 1, "code", "codes") + ")" : "") + ": " +
             std::string(where) + " does not read colour codes");
   }
   if (const Controls controls = ControlsOf(text); controls.count > 0) {
-    Add(path, line, Severity::kWarning, "control-character", ControlMessage(text, controls));
+    Add(path, line, "control-character", ControlMessage(text, controls));
   }
 }
 
 void FolderCheck::CheckFileEnd(const std::string& path, const LineEnds& ends,
                                const FileLines& lines, const FileLine& last, bool any) {
   if (const auto said = ends.Say()) {
-    Add(path, said->line, Severity::kWarning, said->kind, said->message);
+    Add(path, said->line, said->kind, said->message);
   }
   if (lines.EndMarkHidesText()) {
     const int line = !any ? 1 : last.end == LineEnd::kEndMark ? last.number : last.number + 1;
-    Add(path, line, Severity::kWarning, "end-mark",
+    Add(path, line, "end-mark",
         "character 26 ends the text of the file here: the reader never reads the " +
             Count(lines.BytesAfterEndMark()) + " bytes after it");
   }
@@ -598,7 +602,7 @@ void FolderCheck::WalkContents(Issue& issue) {
     agree &= line.number <= index.ContentsCount &&
              index.ContentsLines[line.number - 1] == std::string_view(line.text);
     if (line.length > kContentsCapacity) {
-      Add(issue.contents_path, line.number, Severity::kWarning, "contents-cut",
+      Add(issue.contents_path, line.number, "contents-cut",
           "the contents line is " + Count(line.length) +
               " characters long: the article menu shows "
               "the first " +
@@ -613,8 +617,7 @@ void FolderCheck::WalkContents(Issue& issue) {
                            ": the check reads the contents otherwise than the reader");
   if (last.number > ArticleIndex::kMaxContentsLines) {
     const int after = last.number - ArticleIndex::kMaxContentsLines - 1;
-    Add(issue.contents_path, ArticleIndex::kMaxContentsLines + 1, Severity::kWarning,
-        "contents-overflow",
+    Add(issue.contents_path, ArticleIndex::kMaxContentsLines + 1, "contents-overflow",
         "the article menu holds " + std::to_string(ArticleIndex::kMaxContentsLines) +
             " contents lines, so this line is never shown" +
             (after > 0 ? ", nor are the " + Count(after) + " after it" : ""));
@@ -640,42 +643,42 @@ void FolderCheck::CheckArticles(Issue& issue) {
       const int at = article.start >= 1 && (article.end < 1 || article.start < article.end)
                          ? article.start
                          : article.end;
-      Add(issue.path, at, Severity::kError, "no-contents-line",
+      Add(issue.path, at, "no-contents-line",
           name + " has no line in the contents file " + index.ContentsFileName.str() + " (" +
               Lines(index.ContentsCount) + "), so nobody can choose it");
       continue;
     }
     if (!marked) {
       if (!have_contents) continue;
-      Add(issue.contents_path, k, Severity::kError, "no-markers",
+      Add(issue.contents_path, k, "no-markers",
           name + " has neither a " + start + " nor an " + end + " marker in " +
               index.IssueFileName.str() + ", so it opens as an empty page");
       continue;
     }
     if (article.start < 1) {
-      Add(issue.path, article.end, Severity::kError, "no-start",
+      Add(issue.path, article.end, "no-start",
           name + " has no " + start +
               " marker, so the pager shows the issue file from its "
               "first line down to this " +
               end + " line");
     } else if (article.end < 1) {
-      Add(issue.path, article.start, Severity::kError, "no-end",
+      Add(issue.path, article.start, "no-end",
           name + " has no " + end + " marker, so it opens as an empty page" +
               (k == ArticleIndex::kMaxArticles ? " (an END marker has no room for the number 100)"
                                                : ""));
     } else if (article.end <= article.start) {
-      Add(issue.path, article.end, Severity::kError, "end-before-start",
+      Add(issue.path, article.end, "end-before-start",
           end + " comes before " + start + " on line " + std::to_string(article.start) + ": " +
               name + " opens as an empty page");
     } else if (article.end == article.start + 1) {
-      Add(issue.path, article.end, Severity::kError, "empty-article",
+      Add(issue.path, article.end, "empty-article",
           "the article is empty: " + end + " follows " + start + " directly");
     }
     // A marker met twice: the reader uses the later line.
     for (const bool is_start : {true, false}) {
       const std::vector<int>& seen = (is_start ? issue.starts : issue.ends)[k - 1];
       for (std::size_t i = 0; i + 1 < seen.size(); ++i) {
-        Add(issue.path, seen[i], Severity::kWarning, "duplicate-marker",
+        Add(issue.path, seen[i], "duplicate-marker",
             Marker(is_start, k) + " stands again on line " + std::to_string(seen.back()) +
                 ", and the reader uses that later one: this one marks nothing");
       }
@@ -684,7 +687,7 @@ void FolderCheck::CheckArticles(Issue& issue) {
     if (article.span.count == 0) continue;
     const int at = article.start >= 1 ? article.start : article.end;
     if (article.span.wanted > article.span.count) {
-      Add(issue.path, at, Severity::kWarning, "article-too-long",
+      Add(issue.path, at, "article-too-long",
           name + " has " + Count(article.span.wanted) + " lines: the pager shows the first " +
               Count(article.span.count) + " and leaves out the last " +
               Lines(article.span.wanted - article.span.count));
@@ -701,7 +704,7 @@ void FolderCheck::CheckArticles(Issue& issue) {
       for (const bool is_start : {true, false}) {
         for (const int line : (is_start ? issue.starts : issue.ends)[k - 1]) {
           if (line < first || line > last) continue;
-          Add(issue.path, line, Severity::kWarning, "marker-inside-article",
+          Add(issue.path, line, "marker-inside-article",
               "this " + Marker(is_start, k) + " line stands inside article " +
                   std::to_string(article.number) + " (lines " + std::to_string(first) + " to " +
                   std::to_string(last) + "), which shows it as a line of text");
@@ -729,7 +732,7 @@ void FolderCheck::CheckHeap(const Issue& issue, const Article& article, int wher
     }
   }
   if (!overflow) return;
-  Add(issue.path, where, Severity::kError, "article-heap-overflow",
+  Add(issue.path, where, "article-heap-overflow",
       "the " + Count(article.span.count) + " lines of article " + std::to_string(article.number) +
           " take " + Count(need) + " bytes, more than the reader's " + Count(free) +
           " bytes of memory: opening it ends with the error report (error " +
@@ -755,7 +758,7 @@ void FolderCheck::CheckShownLines(Issue& issue) {
 void FolderCheck::CheckShownLine(const Issue& issue, const FileLine& line) {
   const std::string_view text = line.text;
   if (line.length > kLineCapacity) {
-    Add(issue.path, line.number, Severity::kWarning, "line-cut",
+    Add(issue.path, line.number, "line-cut",
         "the line is " + Count(line.length) + " characters long: the reader keeps the first " +
             std::to_string(kLineCapacity) + " and drops the rest, " + Quote(line.cut_off));
   }
@@ -808,10 +811,10 @@ void FolderCheck::CheckShownLine(const Issue& issue, const FileLine& line) {
       message =
           "the \"~\" of " + Quote(written) + " starts no colour code, so it shows as typed" + more;
     }
-    Add(issue.path, line.number, Severity::kWarning, kind, message);
+    Add(issue.path, line.number, kind, message);
   }
   if (width > static_cast<std::size_t>(kScreenColumns)) {
-    Add(issue.path, line.number, Severity::kWarning, "line-too-wide",
+    Add(issue.path, line.number, "line-too-wide",
         "the line is " + std::to_string(width) + " characters wide on screen: the " +
             std::to_string(width - kScreenColumns) + " past column " +
             std::to_string(kScreenColumns) +
@@ -819,8 +822,7 @@ void FolderCheck::CheckShownLine(const Issue& issue, const FileLine& line) {
             "the page)");
   }
   if (const Controls controls = ControlsOf(text); controls.count > 0) {
-    Add(issue.path, line.number, Severity::kWarning, "control-character",
-        ControlMessage(text, controls));
+    Add(issue.path, line.number, "control-character", ControlMessage(text, controls));
   }
 }
 
