@@ -118,7 +118,42 @@ TEST(ArticleMarkersTest, MarkersTheReaderReadsOtherwiseThanMeant) {
        {"START 1;", "~07One.", "START 2;", "~07Two.", "END 1;", "END 2;"},
        2,
        {At(5, "marker-inside-article"), At(7, "marker-inside-article")}},
+      {"on the first and the last line of an article's text",
+       {"START 1;", "START 2;", "END 1;", "END 2;"},
+       2,
+       {At(4, "marker-inside-article"), At(5, "marker-inside-article")}},
   });
+}
+
+TEST(ArticleMarkersTest, ALineThatLooksLikeAMarkerSaysWhyItIsNone) {
+  const struct {
+    const char* line;
+    const char* why;
+  } cases[] = {
+      {"Start 1;", "markers are read in capital letters only"},
+      {"START 1 ;", "the blank before the \";\" spoils the number"},
+      {"START12;",
+       "the character right after \"START\" is always dropped, so the reader takes it as START "
+       "2;"},
+      {"END7;", "the character right after \"END\" is always dropped, so no number is left"},
+      {"START    1;",
+       "the \";\" stands too far after \"START\": a START marker has room for three characters "
+       "of number"},
+      {"END   1;",
+       "the \";\" stands too far after \"END\": an END marker has room for two characters of "
+       "number"},
+      {"START 2; END 2;",
+       "the reader takes one marker from a line, and the START rule cuts the line at its first "
+       "\";\" before the END rule reads it"},
+  };
+  for (const auto& c : cases) {
+    CheckDir dir;
+    dir.Lines("ZYRAN.001", {kTitle, kDescription, "START 1;", "~07One.", "END 1;", c.line});
+    dir.Lines("ZYRAN_C.001", {"One"});
+    const std::string message = dir.Message("not-a-marker");
+    const std::size_t colon = message.find(": ");
+    EXPECT_EQ(colon == std::string::npos ? message : message.substr(colon + 2), c.why) << c.line;
+  }
 }
 
 TEST(ArticleMarkersTest, EveryFindingSaysWhatTheReaderShows) {
