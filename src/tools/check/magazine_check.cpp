@@ -470,7 +470,8 @@ void FolderCheck::CheckMarkerLine(Issue& issue, const FileLine& line) {
   String255 examined(line.text);
   const LineMarks marks = ReadMarks(examined);
   const bool beyond = line.number > ArticleIndex::kLastMarkerLine;
-  if (const auto looks = LookForMarkers(line.text, marks)) {
+  const auto looks = LookForMarkers(line.text, marks);
+  if (looks) {
     for (const MarkerLook& look : *looks) {
       if (!look.taken) {
         Add(issue.path, line.number, "not-a-marker",
@@ -483,7 +484,6 @@ void FolderCheck::CheckMarkerLine(Issue& issue, const FileLine& line) {
       }
     }
   }
-  const auto looks_like = LookForMarkers(line.text, marks).has_value();
   for (const bool start : {true, false}) {
     const std::optional<std::int32_t> number = start ? marks.start : marks.end;
     if (!number || !IsArticleNumber(*number)) continue;
@@ -493,7 +493,7 @@ void FolderCheck::CheckMarkerLine(Issue& issue, const FileLine& line) {
               ", so this " + Marker(start, *number) + " is never read");
       continue;
     }
-    if (!looks_like) {
+    if (!looks) {
       Add(issue.path, line.number, "text-read-as-marker",
           "the reader takes this line of text, " + Quote(line.text) + ", for the marker " +
               Marker(start, *number));
