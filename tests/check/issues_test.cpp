@@ -117,6 +117,12 @@ TEST(ContentsTest, AHundredContentsLinesAreHeldAndNoMore) {
     std::vector<Found> found = {{"ZYRAN.001", 300, "no-end"}, {"ZYRAN.001", 302, "not-a-marker"}};
     if (lines > 100) found.push_back({"ZYRAN_C.001", 101, "contents-overflow"});
     EXPECT_EQ(dir.Findings(), found) << lines;
+    if (lines > 100) {
+      EXPECT_TRUE(dir.Message("contents-overflow")
+                      .ends_with(lines == 101
+                                     ? "so this line is never shown"
+                                     : "so this line is never shown, nor are the 2 after it"));
+    }
   }
 }
 
@@ -174,7 +180,7 @@ TEST(FolderTest, AFolderWithoutIssues) {
 }
 
 TEST(FolderTest, TheMenuListsNinetyNineIssues) {
-  for (const int issues : {99, 100, 102}) {
+  for (const int issues : {99, 100, 101, 102}) {
     CheckDir dir;
     for (int k = 0; k < std::min(issues, 100); ++k) dir.CleanIssue(k);
     for (int k = 100; k < issues; ++k) dir.Lines("ZYRAN.0X" + std::string(1, 'A' + k - 100), {});
@@ -186,8 +192,12 @@ TEST(FolderTest, TheMenuListsNinetyNineIssues) {
     for (const Finding& f : result.findings) got.push_back({f.file, f.line, f.kind});
     EXPECT_EQ(got, found) << issues;
     EXPECT_EQ(result.issues_checked, 99) << issues;
-    if (issues == 102) {
-      EXPECT_NE(result.findings[0].message.find("nor are the 2 after it"), std::string::npos);
+    if (issues > 99) {
+      EXPECT_TRUE(result.findings[0].message.ends_with(
+          issues == 100   ? "so it is not listed"
+          : issues == 101 ? "so it is not listed; nor is the one after it"
+                          : "so it is not listed; nor are the 2 after it"))
+          << result.findings[0].message;
     }
   }
 }

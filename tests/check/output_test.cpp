@@ -58,7 +58,7 @@ TEST(FindingsTest, TheSummary) {
        "2 warnings in 2 issues"},
       // A finding of the folder belongs to no issue.
       {{Make(".", std::nullopt, Severity::kError)}, 0, "1 error"},
-      {{Make("c", std::nullopt, Severity::kWarning)}, 2, "1 warning in 0 of 2 issues"},
+      {{Make("c", std::nullopt, Severity::kWarning)}, 2, "1 warning"},
   };
   for (const auto& c : cases) EXPECT_EQ(Summary(c.findings, c.issues), c.summary);
 }

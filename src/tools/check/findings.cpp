@@ -136,7 +136,6 @@ std::string Summary(const std::vector<Finding>& findings, int issues_checked) {
   if (errors > 0) counts = Plural(errors, "error", "errors");
   if (warnings > 0)
     counts += (counts.empty() ? "" : ", ") + Plural(warnings, "warning", "warnings");
-  if (issues_checked == 0) return counts;
   // Findings of the folder itself, such as "no issue files", belong to no issue.
   std::vector<std::string> found_in;
   for (const Finding& f : findings) {
@@ -144,6 +143,7 @@ std::string Summary(const std::vector<Finding>& findings, int issues_checked) {
   }
   std::sort(found_in.begin(), found_in.end());
   const auto with_findings = std::unique(found_in.begin(), found_in.end()) - found_in.begin();
+  if (with_findings == 0) return counts;
   if (with_findings == issues_checked) return counts + " in " + issues;
   return counts + " in " + Count(with_findings) + " of " + issues;
 }

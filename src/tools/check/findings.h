@@ -44,7 +44,7 @@ std::string FindingText(const Finding& finding);
 // is null for the whole file.
 std::string FindingJson(const Finding& finding);
 // "2 errors, 1 warning in 1 of 3 issues", "1 warning in 2 issues" when every issue has
-// findings, or "nothing found in 3 issues".
+// findings, "1 error" when only the folder has, or "nothing found in 3 issues".
 std::string Summary(const std::vector<Finding>& findings, int issues_checked);
 
 // Text of an issue file as the screen shows it, in UTF-8: every byte its code page 437

@@ -108,6 +108,11 @@ Codes CodesOf(std::string_view text) {
   return found;
 }
 
+// "is the one after it", "are the 3 after it".
+std::string After(long long n) {
+  return n == 1 ? "is the one after it" : "are the " + Count(n) + " after it";
+}
+
 std::string Lines(long long n) {
   return Count(n) + (n == 1 ? " line" : " lines");
 }
@@ -302,7 +307,7 @@ CheckResult FolderCheck::Run() {
     Add(PathOf(issue_files[k]), std::nullopt, "too-many-issues",
         "the issue menu holds " + std::to_string(IssueCatalogue::kCapacity) +
             " issues and this file comes after them, so it is not listed" +
-            (whole && after > 0 ? "; nor are the " + Count(after) + " after it" : ""));
+            (whole && after > 0 ? "; nor " + After(after) : ""));
     if (whole) break;
   }
 
@@ -620,7 +625,7 @@ void FolderCheck::WalkContents(Issue& issue) {
     Add(issue.contents_path, ArticleIndex::kMaxContentsLines + 1, "contents-overflow",
         "the article menu holds " + std::to_string(ArticleIndex::kMaxContentsLines) +
             " contents lines, so this line is never shown" +
-            (after > 0 ? ", nor are the " + Count(after) + " after it" : ""));
+            (after > 0 ? ", nor " + After(after) : ""));
   }
   CheckFileEnd(issue.contents_path, ends, lines, last, any);
 }
