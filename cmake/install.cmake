@@ -1,7 +1,7 @@
 # `make install` and `make package`: the programs into bin/, the manual page into
 # share/man/man1/, and a Debian package of them that names what they need at run time.
 include(GNUInstallDirs)
-install(TARGETS rivex rivex-shot RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS rivex rivex-shot rivex-check RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(TARGET rivex-vga)
   install(TARGETS rivex-vga RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()

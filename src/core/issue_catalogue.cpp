@@ -5,15 +5,21 @@
 namespace rivex {
 
 namespace {
-constexpr std::string_view kSearchPattern = "ZYRAN.0??";
-constexpr std::uint8_t kSearchAttributes = 32;  // ordinary files, archive flag or not
 constexpr std::string_view kIssueMarker = "%ISSUE_ID";
 constexpr std::string_view kEndDelimiter = "%";
 }  // namespace
 
+std::optional<String255> DescriptionOf(String255 line) {
+  const std::size_t p = UpperCopy(line).Pos(kIssueMarker);
+  if (p == 0) return std::nullopt;
+  line.Delete(1, p + kIssueMarker.size() - 1);
+  if (const std::size_t cut = line.Pos(kEndDelimiter)) line.Truncate(cut - 1);
+  return TrimLeading(line);
+}
+
 void BuildIssueCatalogue(Machine& machine, IssueCatalogue& catalogue) {
   Dos& dos = machine.dos;
-  for (Dos::SearchResult found = dos.FindFirst(kSearchPattern, kSearchAttributes);
+  for (Dos::SearchResult found = dos.FindFirst(kIssueSearchPattern, kIssueSearchAttributes);
        found.error == 0 && catalogue.EntryCount < IssueCatalogue::kCapacity;
        found = dos.FindNext()) {
     ++catalogue.EntryCount;
@@ -23,12 +29,9 @@ void BuildIssueCatalogue(Machine& machine, IssueCatalogue& catalogue) {
     TextFile file;
     dos.OpenRead(file, entry.FileName.view());
     while (!dos.AtEnd(file)) {
-      String255 line = dos.ReadLine<255>(file);
-      const std::size_t p = UpperCopy(line).Pos(kIssueMarker);
-      if (p == 0) continue;
-      line.Delete(1, p + kIssueMarker.size() - 1);
-      if (const std::size_t cut = line.Pos(kEndDelimiter)) line.Truncate(cut - 1);
-      entry.Description = TrimLeading(line);
+      const auto description = DescriptionOf(dos.ReadLine<255>(file));
+      if (!description) continue;
+      entry.Description = *description;
       break;  // only the first marker line counts; the rest of the file is not read
     }
     dos.Close(file);

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 #include "platform/bounded_string.h"
 #include "platform/machine.h"
@@ -43,6 +45,14 @@ BoundedString<Cap> TrimLeading(BoundedString<Cap> s) {
   s.Delete(1, blanks);
   return s;
 }
+
+// The directory search that finds the issue files: ordinary files, archive flag or not.
+inline constexpr std::string_view kIssueSearchPattern = "ZYRAN.0??";
+inline constexpr std::uint8_t kIssueSearchAttributes = 32;
+
+// The description a line gives when it holds "%ISSUE_ID" in any case: what follows the
+// marker up to the next "%", without leading blanks, not yet cut to the entry's 60.
+std::optional<String255> DescriptionOf(String255 line);
 
 // Fills the catalogue from the files matching "ZYRAN.0??", in the order the search gives
 // them. A file beyond the 99th is left out. Draws nothing.

@@ -1,6 +1,5 @@
 #include "reader/article_index.h"
 
-#include <limits>
 #include <string>
 
 #include "core/issue_catalogue.h"
@@ -15,19 +14,21 @@ std::string NumberedName(std::string_view base, std::int16_t number) {
 }
 
 // A marker is the keyword, one character, and a number before the first ";"; the ";" may
-// stand at most `reach` characters after the keyword's first letter. Marker numbers
-// without an entry (0, negative, above 100) leave the line as article text.
-void ApplyMarkerRule(ArticleIndex& index, std::string_view keyword, std::size_t reach,
-                     std::array<std::int16_t, ArticleIndex::kMaxArticles>& table) {
-  String255& line = index.LineBuffer;
+// stand at most `reach` characters after the keyword's first letter.
+std::optional<std::int32_t> ReadMarker(String255& line, std::string_view keyword,
+                                       std::size_t reach) {
   const std::size_t p = line.Pos(keyword);
-  if (p == 0) return;
-  if (line.Pos(";") > p + reach) return;
+  if (p == 0) return std::nullopt;
+  if (line.Pos(";") > p + reach) return std::nullopt;
   line.Delete(1, p + keyword.size());
   if (const std::size_t semicolon = line.Pos(";")) line.Truncate(semicolon - 1);
-  const auto number = ReadNumber(line.view());
-  if (!number || *number < 1 || *number > ArticleIndex::kMaxArticles) return;
-  table[*number - 1] = index.LineNumber;
+  return ReadNumber(line.view());
+}
+
+// Marker numbers without an entry (0, negative, above 100) leave the line as article text.
+void Record(ArticleIndex& index, std::array<std::int16_t, ArticleIndex::kMaxArticles>& table,
+            std::optional<std::int32_t> number) {
+  if (number && IsArticleNumber(*number)) table[*number - 1] = index.LineNumber;
 }
 
 }  // namespace
@@ -40,19 +41,43 @@ BoundedString<12> ContentsFileNameFor(std::int16_t number) {
   return BoundedString<12>(NumberedName("ZYRAN_C.", number));
 }
 
-BoundedString<30> TitleFromLine(String255 line) {
+bool IsTitleLine(const String255& line) {
+  return line.Pos("%ISSUE") != 0;
+}
+
+String255 TitleTextOf(String255 line) {
   const std::size_t p = UpperCopy(line).Pos("%ISSUE");
   line.Delete(1, p + 6);
   if (const std::size_t percent = line.Pos("%")) line.Delete(percent, 1);
-  return BoundedString<30>(TrimLeading(line));
+  return TrimLeading(line);
+}
+
+BoundedString<30> TitleFromLine(String255 line) {
+  return BoundedString<30>(TitleTextOf(line));
+}
+
+std::optional<std::int32_t> ReadStartMarker(String255& line) {
+  return ReadMarker(line, "START", 9);
+}
+
+std::optional<std::int32_t> ReadEndMarker(String255& line) {
+  return ReadMarker(line, "END", 6);
+}
+
+LineMarks ReadMarks(String255& line) {
+  if (line.empty()) return {};
+  LineMarks marks;
+  marks.start = ReadStartMarker(line);
+  marks.end = ReadEndMarker(line);
+  return marks;
 }
 
 void ApplyStartRule(ArticleIndex& index) {
-  ApplyMarkerRule(index, "START", 9, index.ArticleStart);
+  Record(index, index.ArticleStart, ReadStartMarker(index.LineBuffer));
 }
 
 void ApplyEndRule(ArticleIndex& index) {
-  ApplyMarkerRule(index, "END", 6, index.ArticleEnd);
+  Record(index, index.ArticleEnd, ReadEndMarker(index.LineBuffer));
 }
 
 void ReadContents(Machine& machine, ArticleIndex& index) {
@@ -67,7 +92,7 @@ void ReadContents(Machine& machine, ArticleIndex& index) {
 void TitlePass(Machine& machine, ArticleIndex& index) {
   while (!machine.dos.AtEnd(index.IssueFile)) {
     index.LineBuffer = machine.dos.ReadLine<255>(index.IssueFile);
-    if (index.LineBuffer.Pos("%ISSUE") != 0) {
+    if (IsTitleLine(index.LineBuffer)) {
       index.IssueTitle = TitleFromLine(index.LineBuffer);
       return;
     }
@@ -78,12 +103,11 @@ void MarkerPass(Machine& machine, ArticleIndex& index) {
   index.LineNumber = 1;
   while (!machine.dos.AtEnd(index.IssueFile)) {
     index.LineBuffer = machine.dos.ReadLine<255>(index.IssueFile);
-    if (!index.LineBuffer.empty()) {
-      ApplyStartRule(index);
-      ApplyEndRule(index);
-    }
+    const LineMarks marks = ReadMarks(index.LineBuffer);
+    Record(index, index.ArticleStart, marks.start);
+    Record(index, index.ArticleEnd, marks.end);
     // A signed 16-bit line number reaches no further; wrapping would mark the wrong lines.
-    if (index.LineNumber == std::numeric_limits<std::int16_t>::max()) return;
+    if (index.LineNumber == ArticleIndex::kLastMarkerLine) return;
     ++index.LineNumber;
   }
 }

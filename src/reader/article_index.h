@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
+#include <optional>
 #include <string_view>
 
 #include "platform/bounded_string.h"
@@ -15,6 +17,8 @@ struct ArticleIndex {
   static constexpr int kMaxArticles = 100;
   static constexpr int kMaxContentsLines = 100;
   static constexpr int kMaxArticleLines = 5000;
+  // Line numbers are signed 16-bit: the marker pass looks no further than this line.
+  static constexpr int kLastMarkerLine = std::numeric_limits<std::int16_t>::max();
 
   // The issue file's name until the title pass finds a title line.
   BoundedString<30> IssueTitle;
@@ -44,9 +48,27 @@ struct ArticleIndex {
 BoundedString<30> IssueFileNameFor(std::int16_t number);
 BoundedString<12> ContentsFileNameFor(std::int16_t number);
 
+// Whether a line is a title line: it holds "%ISSUE" in capitals.
+bool IsTitleLine(const String255& line);
 // The title a title line gives: the text after "%ISSUE" and the one character after it,
-// with its first "%" taken out, without leading blanks, cut to 30.
+// with its first "%" taken out, without leading blanks; TitleFromLine cuts it to 30.
+String255 TitleTextOf(String255 line);
 BoundedString<30> TitleFromLine(String255 line);
+
+// The number a START (END) marker on the line gives, whatever its value, or nothing when
+// the line holds no such marker. The line is cut as the rule cuts it.
+std::optional<std::int32_t> ReadStartMarker(String255& line);
+std::optional<std::int32_t> ReadEndMarker(String255& line);
+// Only these marker numbers have an entry in the tables; the others mark nothing.
+constexpr bool IsArticleNumber(std::int32_t number) {
+  return number >= 1 && number <= ArticleIndex::kMaxArticles;
+}
+// What one line of the issue file marks, as the marker pass reads it: the START rule, then
+// the END rule on the line as the START rule left it. An empty line marks nothing.
+struct LineMarks {
+  std::optional<std::int32_t> start, end;
+};
+LineMarks ReadMarks(String255& line);
 
 // Sets the article's entry from a marker in LineBuffer, for the line LineNumber; the START
 // rule also cuts LineBuffer, which the END rule then examines.

@@ -55,18 +55,28 @@ void ArticlePager::DrawStatusRow(const ArticleIndex& index) {
   direct_.WriteAttr = kTextAttr;
 }
 
+// With both markers the article is the lines between them; without START it runs from the
+// first line to the END line; without END, or with END not after START, it is empty.
+ArticleSpan ArticleSpanOf(const ArticleIndex& index, std::int16_t number) {
+  const bool known = number >= 1 && number <= ArticleIndex::kMaxArticles;
+  const int start = known ? index.ArticleStart[number - 1] : -1;
+  const int end = known ? index.ArticleEnd[number - 1] : -1;
+  ArticleSpan span;
+  span.skip = std::max(start, 0);
+  span.wanted = std::max(end - start - 1, 0);
+  span.count = std::min(span.wanted, ArticleIndex::kMaxArticleLines);
+  return span;
+}
+
 // Copies the lines between the article's two markers from the issue file onto the heap;
 // an article of more than 5,000 lines keeps its first 5,000.
 void ArticlePager::ReadArticle(ArticleIndex& index, std::int16_t number) {
-  const bool known = number >= 1 && number <= ArticleIndex::kMaxArticles;
-  const int start = known ? index.StartOf(number) : -1;
-  const int end = known ? index.EndOf(number) : -1;
+  const ArticleSpan span = ArticleSpanOf(index, number);
   Dos& dos = m_.dos;
   dos.OpenRead(index.IssueFile, index.IssueFileName.view());
-  for (int k = 0; k < start; ++k) dos.SkipLine(index.IssueFile);
-  const int wanted = std::min(end - start - 1, ArticleIndex::kMaxArticleLines);
+  for (int k = 0; k < span.skip; ++k) dos.SkipLine(index.IssueFile);
   ArticleLineCount = 0;
-  for (int k = 0; k < wanted; ++k) {
+  for (int k = 0; k < span.count; ++k) {
     index.LineBuffer = dos.ReadLine<255>(index.IssueFile);
     HeapBlock copy = dos.Allocate(index.LineBuffer.size() + 1);
     copy.data()[0] = static_cast<std::uint8_t>(index.LineBuffer.size());

@@ -13,6 +13,15 @@
 
 namespace rivex {
 
+// The issue-file lines the pager shows for an article: it skips the first `skip` lines and
+// copies the next `count`, which is `wanted` cut to the 5,000 lines it has room for.
+struct ArticleSpan {
+  int skip = 0;
+  int wanted = 0;
+  int count = 0;
+};
+ArticleSpan ArticleSpanOf(const ArticleIndex& index, std::int16_t number);
+
 class ArticlePager {
  public:
   static constexpr int kViewRows = 24;

@@ -16,19 +16,23 @@ void ColourWriter::WriteCoded(String255 text, std::int8_t column, std::int8_t ro
   int c = column;
   const std::string_view s = text.view();
   for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '~') {
-      const auto number = ReadNumber(s.substr(i + 1, 2));
-      if (number && *number >= 0 && *number <= 15) {
-        direct_.WriteAttr = ColourTable[*number];
-        m_.console.ConsoleAttr = ColourTable[*number];
-        i += 2;
-        continue;
-      }
+    if (const auto colour = CodeAt(s, i)) {
+      direct_.WriteAttr = ColourTable[*colour];
+      m_.console.ConsoleAttr = ColourTable[*colour];
+      i += 2;
+      continue;
     }
     direct_.WriteBuffer = s.substr(i, 1);
     direct_.WriteAt(static_cast<std::int16_t>(c), row);
     ++c;
   }
+}
+
+std::optional<std::uint8_t> ColourWriter::CodeAt(std::string_view text, std::size_t at) {
+  if (text[at] != '~') return std::nullopt;
+  const auto number = ReadNumber(text.substr(at + 1, 2));
+  if (!number || *number < 0 || *number > 15) return std::nullopt;
+  return static_cast<std::uint8_t>(*number);
 }
 
 std::size_t ColourWriter::VisibleLength(String255 text) {

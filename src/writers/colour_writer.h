@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 #include "platform/bounded_string.h"
 #include "platform/machine.h"
@@ -26,6 +28,10 @@ class ColourWriter {
   void WriteCoded(String255 text, std::int8_t column, std::int8_t row);
   // Writes coded text centred on a window row by its visible length.
   void WriteCodedCentred(std::int16_t row, String255 text);
+
+  // The colour a code gives when the "~" at `at` starts one: the one or two characters
+  // after it, up to the end of the text, read as a number from 0 to 15.
+  static std::optional<std::uint8_t> CodeAt(std::string_view text, std::size_t at);
 
   // The length of the text with every "~" and the two characters after it taken out.
   static std::size_t VisibleLength(String255 text);

@@ -1,0 +1,112 @@
+#include "tools/check/check_options.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <set>
+
+namespace rivex {
+
+const char* const kCheckUsage = "usage: rivex-check [--json] [DIR | FILE...]\n";
+
+const char* const kCheckHelp =
+    "Reads the magazine's issues in DIR (default: the current folder), or the issue and\n"
+    "contents files named, as the reader reads them, and says every place where the reader\n"
+    "will show something the author probably did not mean, one line each:\n"
+    "\n"
+    "  FILE:LINE: error: message      the reader fails there, or an article shows nothing\n"
+    "                                 or cannot be reached\n"
+    "  FILE:LINE: warning: message    text cut, colour codes shown as typed, lines that\n"
+    "                                 run on, and the like\n"
+    "\n"
+    "in file and line order (FILE: alone for the file as a whole), then a summary line.\n"
+    "Nothing is written anywhere.\n"
+    "\n"
+    "  --json      the findings as JSON Lines, one object a line and no summary:\n"
+    "              {\"file\", \"line\" (null for the whole file), \"severity\", \"kind\",\n"
+    "              \"message\"}, where \"kind\" is a stable code such as \"empty-article\"\n"
+    "  --help      this text\n"
+    "  --version   the version\n"
+    "\n"
+    "Exit status: 0 nothing found, 1 findings, 2 a usage error or a folder or file that\n"
+    "cannot be read.\n";
+
+std::variant<CheckOptions, CheckHelp, CheckVersion, CheckUsageError> ParseCheckArguments(
+    std::span<const std::string_view> args) {
+  CheckOptions options;
+  bool options_ended = false;
+  for (const std::string_view arg : args) {
+    if (!options_ended && (arg == "--help" || arg == "-h")) return CheckHelp{};
+    if (!options_ended && arg == "--version") return CheckVersion{};
+    if (!options_ended && arg == "--json") {
+      options.json = true;
+    } else if (!options_ended && arg == "--") {
+      options_ended = true;
+    } else if (!options_ended && arg.size() > 1 && arg[0] == '-') {
+      return CheckUsageError{"unknown option '" + std::string(arg) + "'"};
+    } else if (arg.empty()) {
+      return CheckUsageError{"an empty path names no folder or file"};
+    } else {
+      options.paths.emplace_back(arg);
+    }
+  }
+  return options;
+}
+
+namespace {
+
+// One name for the spellings of a folder: "mag", "mag/", "./mag/".
+std::string FolderKey(const std::string& folder) {
+  std::string key = std::filesystem::path(folder).lexically_normal().string();
+  while (key.size() > 1 && key.ends_with('/')) key.pop_back();
+  return key.empty() ? "." : key;
+}
+
+}  // namespace
+
+std::variant<std::vector<CheckRequest>, CheckUsageError> PlanChecks(
+    const std::vector<std::string>& paths) {
+  std::vector<CheckRequest> requests;
+  std::set<std::string> whole;                         // folders checked whole, by key
+  std::map<std::string, std::size_t> folder_of_files;  // a folder's request, by its key
+  for (const std::string& path : paths.empty() ? std::vector<std::string>{"."} : paths) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) {
+      return CheckUsageError{"'" + path + "': " + std::strerror(errno)};
+    }
+    if (S_ISDIR(st.st_mode)) {
+      if (!whole.insert(FolderKey(path)).second) continue;
+      CheckRequest request;
+      request.folder = path;
+      if (FolderKey(path) != ".") request.prefix = path.ends_with('/') ? path : path + "/";
+      requests.push_back(request);
+      continue;
+    }
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (!IsIssueFileName(name) && !IsContentsFileName(name)) {
+      return CheckUsageError{"'" + path +
+                             "' is neither an issue file (ZYRAN.0nn) nor a contents file "
+                             "(ZYRAN_C.0nn)"};
+    }
+    const auto [at, added] = folder_of_files.try_emplace(FolderKey(folder), requests.size());
+    if (added) {
+      CheckRequest request;
+      request.folder = folder;
+      request.prefix = slash == std::string::npos ? "" : folder;
+      requests.push_back(request);
+    }
+    requests[at->second].names.push_back(name);
+  }
+  // A folder checked whole has its named files checked with it.
+  std::erase_if(requests, [&whole](const CheckRequest& r) {
+    return !r.names.empty() && whole.contains(FolderKey(r.folder));
+  });
+  return requests;
+}
+
+}  // namespace rivex

@@ -1,0 +1,148 @@
+// How rivex-check says its findings, and how it reads its command line.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/temp_dir.h"
+#include "tools/check/check_options.h"
+#include "tools/check/findings.h"
+
+namespace rivex {
+namespace {
+
+Finding Make(std::string file, std::optional<int> line, Severity severity, std::string issue = "") {
+  return {std::move(file), line, severity, "empty-article", "m", std::move(issue)};
+}
+
+TEST(FindingsTest, FileAndLineOrderTheWholeFileFirst) {
+  std::vector<Finding> findings = {
+      Make("b", 2, Severity::kWarning),  Make("a", 10, Severity::kError),
+      Make("a", 9, Severity::kWarning),  Make("a", std::nullopt, Severity::kError),
+      Make("a", 10, Severity::kWarning),  // made after the error of the same line
+  };
+  SortFindings(findings);
+  std::vector<std::string> order;
+  for (const Finding& f : findings) order.push_back(FindingText(f));
+  EXPECT_EQ(order, (std::vector<std::string>{"a: error: m", "a:9: warning: m", "a:10: error: m",
+                                             "a:10: warning: m", "b:2: warning: m"}));
+}
+
+TEST(FindingsTest, JsonEscapesWhatItMust) {
+  Finding f{"dir/ZYRAN.001", 3, Severity::kWarning, "tilde-shown", "say \"~\" \\ \x01", ""};
+  EXPECT_EQ(FindingJson(f),
+            "{\"file\":\"dir/ZYRAN.001\",\"line\":3,\"severity\":\"warning\",\"kind\":"
+            "\"tilde-shown\",\"message\":\"say \\\"~\\\" \\\\ \\u0001\"}");
+  f.line.reset();
+  EXPECT_NE(FindingJson(f).find("\"line\":null,"), std::string::npos);
+}
+
+TEST(FindingsTest, TheSummary) {
+  const struct {
+    std::vector<Finding> findings;
+    int issues;
+    const char* summary;
+  } cases[] = {
+      {{}, 3, "nothing found in 3 issues"},
+      {{}, 1, "nothing found in 1 issue"},
+      {{Make("a", 1, Severity::kError, "a")}, 1, "1 error in 1 issue"},
+      {{Make("a", 1, Severity::kError, "a"), Make("a", 2, Severity::kError, "a"),
+        Make("b", 1, Severity::kWarning, "b")},
+       3,
+       "2 errors, 1 warning in 2 of 3 issues"},
+      {{Make("a", 1, Severity::kWarning, "a"), Make("b", 1, Severity::kWarning, "b")},
+       2,
+       "2 warnings in 2 issues"},
+      // A finding of the folder belongs to no issue.
+      {{Make(".", std::nullopt, Severity::kError)}, 0, "1 error"},
+      {{Make("c", std::nullopt, Severity::kWarning)}, 2, "1 warning"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Summary(c.findings, c.issues), c.summary);
+}
+
+TEST(FindingsTest, FileTextReachesTheTerminalAsGlyphsOnly) {
+  // An escape sequence in an issue file would retitle or recolour the terminal.
+  const std::string shown = Shown(
+      "\x1b]0;owned\x07\x1b[2J\x9b"
+      "A\xc4");
+  for (const char c : shown) EXPECT_FALSE(c == '\x1b' || c == '\x07') << shown;
+  EXPECT_EQ(shown,
+            "\xe2\x86\x90]0;owned\xe2\x80\xa2\xe2\x86\x90[2J\xc2\xa2"
+            "A\xe2\x94\x80");
+  EXPECT_EQ(SafeName("ZYRAN.0\xe9\x1b"
+                     "a"),
+            "ZYRAN.0\xef\xbf\xbd?a");
+  EXPECT_EQ(SafeName("caf\xc3\xa9"), "caf\xc3\xa9");
+}
+
+TEST(FindingsTest, CountsWithTheirThousands) {
+  EXPECT_EQ(Count(0), "0");
+  EXPECT_EQ(Count(999), "999");
+  EXPECT_EQ(Count(1000), "1,000");
+  EXPECT_EQ(Count(32767), "32,767");
+  EXPECT_EQ(Count(1234567), "1,234,567");
+}
+
+TEST(FindingsTest, EveryKindHasOneSeverity) {
+  std::vector<std::string_view> seen;
+  for (const FindingKind& kind : FindingKinds()) {
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), kind.kind), 0) << kind.kind;
+    seen.push_back(kind.kind);
+    EXPECT_EQ(KindNamed(kind.kind), &kind);
+  }
+  EXPECT_EQ(KindNamed("no-such-kind"), nullptr);
+  EXPECT_EQ(KindNamed("empty-article")->severity, Severity::kError);
+  EXPECT_EQ(KindNamed("line-too-wide")->severity, Severity::kWarning);
+}
+
+std::variant<CheckOptions, CheckHelp, CheckVersion, CheckUsageError> Parse(
+    std::vector<std::string_view> args) {
+  return ParseCheckArguments(args);
+}
+
+TEST(CheckOptionsTest, TheCommandLine) {
+  auto parsed = Parse({"--json", "a", "--", "--b"});
+  ASSERT_TRUE(std::holds_alternative<CheckOptions>(parsed));
+  EXPECT_TRUE(std::get<CheckOptions>(parsed).json);
+  EXPECT_EQ(std::get<CheckOptions>(parsed).paths, (std::vector<std::string>{"a", "--b"}));
+  EXPECT_FALSE(std::get<CheckOptions>(Parse({})).json);
+  EXPECT_TRUE(std::holds_alternative<CheckHelp>(Parse({"a", "-h"})));
+  EXPECT_TRUE(std::holds_alternative<CheckVersion>(Parse({"--version"})));
+  EXPECT_EQ(std::get<CheckUsageError>(Parse({"-x"})).message, "unknown option '-x'");
+  EXPECT_TRUE(std::holds_alternative<CheckUsageError>(Parse({""})));
+  // A lone "-" is a name, as it is to most tools.
+  EXPECT_TRUE(std::holds_alternative<CheckOptions>(Parse({"-"})));
+}
+
+TEST(CheckOptionsTest, FoldersWholeAndNamedFilesByTheirFolder) {
+  testing::TempDir dir;  // the current folder
+  std::filesystem::create_directories("mag/old");
+  for (const char* name :
+       {"mag/ZYRAN.001", "mag/zyran_c.001", "mag/old/ZYRAN.002", "ZYRAN.003", "notes.txt"}) {
+    dir.Write(name, "");
+  }
+  const auto planned =
+      PlanChecks({"mag/ZYRAN.001", ".", "mag/old/", "mag/zyran_c.001", "ZYRAN.003", "mag/old"});
+  ASSERT_TRUE(std::holds_alternative<std::vector<CheckRequest>>(planned));
+  const auto& requests = std::get<std::vector<CheckRequest>>(planned);
+  // "." is checked whole, and so ZYRAN.003 with it; "mag/old" once.
+  ASSERT_EQ(requests.size(), 3u);
+  const auto is = [](const CheckRequest& r, const char* folder, const char* prefix,
+                     std::vector<std::string> names) {
+    return r.folder == folder && r.prefix == prefix && r.names == names;
+  };
+  EXPECT_TRUE(is(requests[0], "mag/", "mag/", {"ZYRAN.001", "zyran_c.001"}));
+  EXPECT_TRUE(is(requests[1], ".", "", {}));
+  EXPECT_TRUE(is(requests[2], "mag/old/", "mag/old/", {}));
+  EXPECT_EQ(std::get<std::vector<CheckRequest>>(PlanChecks({})).front().folder, ".");
+  EXPECT_EQ(std::get<CheckUsageError>(PlanChecks({"notes.txt"})).message,
+            "'notes.txt' is neither an issue file (ZYRAN.0nn) nor a contents file (ZYRAN_C.0nn)");
+  EXPECT_EQ(std::get<CheckUsageError>(PlanChecks({"gone"})).message,
+            "'gone': No such file or directory");
+}
+
+}  // namespace
+}  // namespace rivex
