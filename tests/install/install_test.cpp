@@ -61,6 +61,9 @@ TEST(Install, PutsTheProgramAndTheManualPageUnderThePrefixBelowDestdir) {
                   .ends_with("status=0\n"));
   const fs::path program = root.path() / "opt/rivex/bin/rivex";
   EXPECT_TRUE(fs::exists(root.path() / "opt/rivex/share/man/man1/rivex.1"));
+  for (const char* other : {"rivex-shot", "rivex-check"}) {
+    EXPECT_TRUE(fs::exists(root.path() / "opt/rivex/bin" / other)) << other;
+  }
   ASSERT_TRUE(fs::exists(program));
   EXPECT_EQ(Output(Quoted(program) + " --version").rfind("Rivex 1.O1\nbuild ", 0), 0u);
 }
