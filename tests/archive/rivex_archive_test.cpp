@@ -73,8 +73,12 @@ class Pane {
   explicit Pane(const fs::path& dir, const std::string& argument) : dir_(dir) {
     std::ofstream(dir_ / "tmux.conf") << "set -g status off\nset -g remain-on-exit on\n"
                                          "set -g escape-time 0\n";
+    // The shell notes the exit status in a file once the program has ended.
     Tmux("-f " + Quoted(dir_ / "tmux.conf") + " new-session -d -x 80 -y 25 -c " + Quoted(dir_) +
-         " " + Quoted(Quoted(kRivex) + " " + Quoted(argument)));
+         " " +
+         Quoted(Quoted(kRivex) + " " + Quoted(argument) + "; echo $? > " +
+                Quoted(dir_ / "status.tmp") + " && mv " + Quoted(dir_ / "status.tmp") + " " +
+                Quoted(dir_ / "status") + "; exec sleep 600"));
     last_key_ = std::chrono::steady_clock::now();
   }
   ~Pane() { Tmux("kill-server"); }
@@ -123,11 +127,14 @@ class Pane {
   std::string Status() const {
     const auto give_up = std::chrono::steady_clock::now() + 20s;
     while (std::chrono::steady_clock::now() < give_up) {
-      if (Query("#{pane_dead}") == "1") return Query("#{pane_dead_status}");
+      std::ifstream in(dir_ / "status");
+      std::string status;
+      if (std::getline(in, status)) return status;
       std::this_thread::sleep_for(50ms);
     }
     return "";
   }
+
 
  private:
   fs::path dir_;

@@ -1,6 +1,6 @@
 // What the window shows without a window: the picture of a frame at a moment, and when
 // blinking alone changes it next, which is when the host wakes to draw it.
-#include "hosts/vga/monitor.h"
+#include "hosts/render/monitor.h"
 
 #include <gtest/gtest.h>
 

@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "hosts/render/key_phase.h"
+#include "hosts/render/key_sinks.h"
 #include "hosts/render/kitty.h"
 #include "hosts/render/raster.h"
 #include "hosts/terminal/picture_bytes.h"
@@ -18,24 +19,6 @@
 namespace rivex {
 
 namespace {
-
-// Passes keys on and notes that one came.
-class NotingSink : public KeySink {
- public:
-  explicit NotingSink(KeySink& to) : to_(to) {}
-  void PushKey(std::uint8_t code) override {
-    to_.PushKey(code);
-    got_key = true;
-  }
-  void PressBreak() override {
-    to_.PressBreak();
-    got_key = true;
-  }
-  bool got_key = false;
-
- private:
-  KeySink& to_;
-};
 
 // Stops the process as the suspend key asks, unless its process group is orphaned (no job
 // control shell is there to continue it): then, as the kernel does for such a group, the

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "hosts/render/frame_copy.h"
+#include "hosts/render/key_sinks.h"
 #include "hosts/render/image.h"
 #include "hosts/terminal/colour_depth.h"
 #include "hosts/terminal/key_decoder.h"
@@ -79,12 +80,6 @@ class TerminalHost : public Host {
   TerminalAnswers AskTheTerminal();
   KeySink& KeysFor(KeySink& keys);
 
-  // Takes keys and throws them away.
-  class DroppingSink : public KeySink {
-   public:
-    void PushKey(std::uint8_t) override {}
-    void PressBreak() override {}
-  };
 
   std::chrono::steady_clock::time_point start_;
   std::int64_t clock_shift_us_ = 0;  // how far the machine's clock has been moved on at keys

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "hosts/render/key_sinks.h"
 #include "hosts/vga/key_map.h"
 
 namespace rivex {
@@ -16,30 +17,6 @@ static_assert(sizeof(Rgb) == 3, "an image's pixels are uploaded as packed RGB");
 
 // Room left on the desktop for the window's title bar.
 constexpr int kTitleBarHeight = 48;
-
-// Passes keys on and notes that one came.
-class NotingSink : public KeySink {
- public:
-  explicit NotingSink(KeySink& to) : to_(to) {}
-  void PushKey(std::uint8_t code) override {
-    to_.PushKey(code);
-    got_key = true;
-  }
-  void PressBreak() override {
-    to_.PressBreak();
-    got_key = true;
-  }
-  bool got_key = false;
-
- private:
-  KeySink& to_;
-};
-
-class DroppingSink : public KeySink {
- public:
-  void PushKey(std::uint8_t) override {}
-  void PressBreak() override {}
-};
 
 bool IsSet(const char* variable) {
   const char* value = std::getenv(variable);

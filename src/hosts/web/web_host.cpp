@@ -57,7 +57,7 @@ void WebHost::Present(const Frame& frame) {
 
 void WebHost::Show(std::int64_t now_us) {
   if (!screen_.holding() || !screen_.Changed(now_us)) return;
-  const Image& picture = screen_.Draw(now_us);
+  const Image& picture = screen_.Draw(now_us, 1);
   rgba_.resize(picture.pixels.size() * 4);
   std::uint8_t* to = rgba_.data();
   for (const Rgb& p : picture.pixels) {

@@ -1,16 +1,15 @@
-#include "hosts/web/screen.h"
+#include "hosts/render/monitor.h"
 
 #include <algorithm>
 
 #include "hosts/render/raster.h"
-#include "hosts/render/scale.h"
-#include "platform/machine.h"
 
 namespace rivex {
 
 namespace {
 
 constexpr std::uint8_t kPictureMode = 0x13;
+constexpr std::int64_t kFramesPerSecond = 70;
 
 template <typename A, typename B>
 bool Same(const A& a, const B& b) {
@@ -40,16 +39,30 @@ bool HasBlinkingCells(const FrameCopy& f) {
   return false;
 }
 
-// The first moment after `time_us` in a display frame where the phase may have changed:
-// the cursor's every 8 frames, blinking characters' every 16.
-std::int64_t NextBlinkChangeUs(std::int64_t time_us, bool text_only) {
-  const std::int64_t period = text_only ? 16 : 8;
-  return Machine::FrameStartUs((Machine::FrameAt(time_us) / period + 1) * period);
-}
-
 }  // namespace
 
-void Screen::Hold(const Frame& frame) {
+ImageSize ScreenSize(int factor) {
+  return ScaledSize(kTextRasterWidth, kTextRasterHeight, factor, true);
+}
+
+int FittingFactor(int width, int height) {
+  int factor = 1;
+  for (;;) {
+    const ImageSize next = ScreenSize(factor + 1);
+    if (next.width > width || next.height > height) return factor;
+    ++factor;
+  }
+}
+
+std::int64_t NextBlinkChangeUs(std::int64_t time_us, bool text_only) {
+  const std::int64_t period = text_only ? 16 : 8;
+  const std::int64_t frame = time_us * kFramesPerSecond / 1000000;
+  const std::int64_t next = (frame / period + 1) * period;
+  // The first microsecond that lies in display frame `next`.
+  return (next * 1000000 + kFramesPerSecond - 1) / kFramesPerSecond;
+}
+
+void Monitor::Hold(const Frame& frame) {
   if (holding_ && SameScreen(frame_, frame)) return;
   frame_.Hold(frame);
   holding_ = true;
@@ -58,20 +71,21 @@ void Screen::Hold(const Frame& frame) {
   ++held_serial_;
 }
 
-Screen::Phase Screen::PhaseAt(std::int64_t time_us) const {
+Monitor::Phase Monitor::PhaseAt(std::int64_t time_us) const {
   const BlinkPhase phase = BlinkPhaseAt(time_us);
   return {!has_blinking_cells_ || phase.text_on, !shows_cursor_ || phase.cursor_on};
 }
 
-bool Screen::Changed(std::int64_t time_us) const {
+bool Monitor::Changed(std::int64_t time_us) const {
   return !drawn_ || drawn_serial_ != held_serial_ || drawn_phase_ != PhaseAt(time_us);
 }
 
-const Image& Screen::Draw(std::int64_t time_us) {
-  if (!Changed(time_us)) return picture_;
+const Image& Monitor::Draw(std::int64_t time_us, int factor) {
+  factor = std::max(1, factor);
+  if (!Changed(time_us) && drawn_factor_ == factor) return picture_;
   const Phase phase = PhaseAt(time_us);
-  Image scaled = Scaled(RasterOfFrame(frame_.view(), phase.text_on, phase.cursor_on), 1, true);
-  const ImageSize screen = ScaledSize(kTextRasterWidth, kTextRasterHeight, 1, true);
+  Image scaled = Scaled(RasterOfFrame(frame_.view(), phase.text_on, phase.cursor_on), factor, true);
+  const ImageSize screen = ScreenSize(factor);
   if (scaled.width == screen.width && scaled.height == screen.height) {
     picture_ = std::move(scaled);
   } else {  // the picture of mode 13h, in the middle of the text screen's area
@@ -84,10 +98,11 @@ const Image& Screen::Draw(std::int64_t time_us) {
   drawn_ = true;
   drawn_serial_ = held_serial_;
   drawn_phase_ = phase;
+  drawn_factor_ = factor;
   return picture_;
 }
 
-std::int64_t Screen::NextChangeUs(std::int64_t time_us) const {
+std::int64_t Monitor::NextChangeUs(std::int64_t time_us) const {
   if (shows_cursor_) return NextBlinkChangeUs(time_us, false);
   if (has_blinking_cells_) return NextBlinkChangeUs(time_us, true);
   return Host::kForever;

@@ -1,6 +1,7 @@
-// What the window's monitor shows, without the window: the frame last offered, drawn in
-// the blink phase of the moment and scaled for the 4:3 screen, and when blinking alone will
-// change it next. Kept apart from SDL so that it can be checked without a display.
+// What a VGA monitor shows, for the hosts that draw pixels (a window, a canvas): the frame
+// last offered, drawn in the blink phase of the moment and scaled for the 4:3 screen, and
+// when blinking alone will change it next. Kept apart from any display library so that it
+// can be checked without one.
 #pragma once
 
 #include <cstdint>
