@@ -180,11 +180,14 @@ TEST(Renderer, AOneLineMoveOfThePagerScrollsItsWindowAndDrawsOneRow) {
   f.s.Pager(1);
   f.Render();
   f.s.Pager(2);
-  // The status row drew last, in magenta: the rows that come in must be black.
-  EXPECT_EQ(f.Render(), Update("\x1b[48;2;0;0;0m\x1b[1;24r\x1b[S\x1b[r\x1b[24H\x1b[38;2;255;255;"
+  // The status row drew last, in magenta: the rows that come in must be black. A line
+  // feed at the last row scrolls the whole screen; a line inserted above the status row
+  // puts it back.
+  EXPECT_EQ(f.Render(), Update("\x1b[48;2;0;0;0m\n\x1b[A\r\x1b[L\x1b[38;2;255;255;"
                                "85mLine 25: the quick brown fox, ========================="));
+  // Back: the last row of the view deleted, then a reverse index at the top.
   f.s.Pager(1);
-  EXPECT_EQ(f.Render(), Update("\x1b[1;24r\x1b[T\x1b[r\x1b[38;2;170;170;170mLine 1: the quick "
+  EXPECT_EQ(f.Render(), Update("\r\x1b[M\x1b[H\x1bM\x1b[38;2;170;170;170mLine 1: the quick "
                                "brown fox, ="));
 }
 
@@ -202,7 +205,9 @@ TEST(Renderer, APageMoveToShortLinesBlanksTheWindowInOneScrollAndKeepsTheStatusR
   f.s.Put(1, 24, "ZYRAN.001", 0x57);
   f.s.Put(54, 24, "Up/Dn scroll  ESC quit", 0x57);
   const std::string bytes = f.Render();
-  EXPECT_EQ(bytes.rfind("\x1b[?2026h\x1b[48;2;0;0;0m\x1b[1;24r\x1b[24S\x1b[r~0", 0), 0u);
+  // The 24 rows deleted at the top and as many inserted there: the status row goes up
+  // and comes back.
+  EXPECT_EQ(bytes.rfind("\x1b[?2026h\x1b[48;2;0;0;0m\x1b[H\x1b[24M\x1b[24L~0", 0), 0u);
   EXPECT_EQ(bytes.find("ZYRAN"), std::string::npos);
 }
 

@@ -76,6 +76,10 @@ bool RowsLookSame(const TermScreen& a, int row_a, const TermScreen& b, int row_b
   return true;
 }
 
+// How rows are moved as a block: a scroll region; deleting and inserting lines; or
+// scrolling the whole screen at its edge, for a block that starts at the terminal's top.
+enum class ScrollWay { kRegion, kLines, kEdge };
+
 // Draws on a copy of the renderer's state, keeping the state true to the bytes written.
 class Painter {
  public:
@@ -92,19 +96,53 @@ class Painter {
   }
 
   // Moves rows top..bottom (of the terminal, inside the drawn area) by `k` rows up (k > 0)
-  // or down (k < 0) with a scroll region; the rows uncovered come in blank and black, and
-  // the black around the area stays black.
-  void Scroll(int top, int bottom, int k) {
+  // or down (k < 0); the rows uncovered come in blank and black, and the black around the
+  // area stays black. Terminals fill the rows they bring in with the background in force.
+  void Scroll(int top, int bottom, int k, ScrollWay way) {
     SetBackground(kBlack);
-    out_ += "\x1b[";
-    AppendNumber(out_, top + 1);
-    out_ += ';';
-    AppendNumber(out_, bottom + 1);
-    out_ += 'r';
-    out_ += k > 0 ? Csi(k, 'S') : Csi(-k, 'T');
-    out_ += "\x1b[r";  // the whole screen again; this homes the cursor
-    s_.cursor_column = 0;
-    s_.cursor_row = 0;
+    const int n = k > 0 ? k : -k;
+    const int last_row = s_.shown.rows - 1;
+    switch (way) {
+      case ScrollWay::kRegion:
+        // A scroll region of those rows, scrolled, then the whole screen again.
+        out_ += "\x1b[";
+        if (top != 0) AppendNumber(out_, top + 1);
+        out_ += ';';
+        AppendNumber(out_, bottom + 1);
+        out_ += 'r';
+        out_ += k > 0 ? Csi(n, 'S') : Csi(n, 'T');
+        out_ += "\x1b[r";  // this homes the cursor
+        s_.cursor_column = 0;
+        s_.cursor_row = 0;
+        break;
+      case ScrollWay::kLines:
+        // Lines deleted at one end of the block and as many inserted at the other: the
+        // rows below the block move away and come back whole.
+        MoveTo(0, k > 0 ? top : bottom - n + 1);
+        out_ += Csi(n, 'M');
+        MoveTo(0, k > 0 ? bottom - n + 1 : top);
+        out_ += Csi(n, 'L');
+        break;
+      case ScrollWay::kEdge:
+        // The whole screen scrolled by line feeds at its last row (or reverse index at its
+        // first), with the rows below the block taken out first or put back after.
+        if (k > 0) {
+          MoveTo(s_.cursor_column >= 0 ? s_.cursor_column : 0, last_row);
+          out_.append(static_cast<std::size_t>(n), '\n');
+          if (bottom < last_row) {
+            MoveTo(0, bottom - n + 1);
+            out_ += Csi(n, 'L');
+          }
+        } else {
+          if (bottom < last_row) {
+            MoveTo(0, bottom - n + 1);
+            out_ += Csi(n, 'M');
+          }
+          MoveTo(s_.cursor_column >= 0 ? s_.cursor_column : 0, 0);
+          for (int i = 0; i < n; ++i) out_ += "\x1bM";
+        }
+        break;
+    }
     TermScreen& sh = s_.shown;
     const auto row_begin = [&sh](int r) {
       return sh.cells.begin() + static_cast<std::ptrdiff_t>(r - sh.top) * sh.width;
@@ -136,6 +174,69 @@ class Painter {
         MoveTo(c, r);
         Put(target.at(c, r));
         ++c;
+      }
+    }
+  }
+
+  // The same cells written colour by colour: all cells of one look, in reading order, then
+  // those of the next, so that each set of colours goes out once however the looks
+  // interleave; a blank goes with the first colours of its background.
+  void DiffByColour(const TermScreen& target) {
+    struct Look {
+      bool blank;
+      Rgb fg, bg;
+      bool blink;
+      bool Takes(const TermCell& c) const {
+        if (!(c.bg == bg)) return false;
+        return IsBlank(c.glyph) || (!blank && c.fg == fg && c.blink == blink);
+      }
+    };
+    const int right = target.left + target.width;
+    std::vector<Look> looks;
+    const auto add = [&looks](const Look& look) {
+      for (const Look& l : looks) {
+        if (l.blank == look.blank && l.bg == look.bg &&
+            (look.blank || (l.fg == look.fg && l.blink == look.blink))) {
+          return;
+        }
+      }
+      looks.push_back(look);
+    };
+    // The colours in force first: they cost nothing to start with.
+    if (s_.pen.fg && s_.pen.bg && s_.pen.blink) {
+      add({false, *s_.pen.fg, *s_.pen.bg, *s_.pen.blink});
+    }
+    for (int r = target.top; r < target.top + target.height; ++r) {
+      for (int c = target.left; c < right; ++c) {
+        const TermCell& t = target.at(c, r);
+        if (LooksSame(s_.shown.at(c, r), t) || IsBlank(t.glyph)) continue;
+        add({false, t.fg, t.bg, t.blink});
+      }
+    }
+    for (int r = target.top; r < target.top + target.height; ++r) {
+      for (int c = target.left; c < right; ++c) {
+        const TermCell& t = target.at(c, r);
+        if (!LooksSame(s_.shown.at(c, r), t)) add({true, kBlack, t.bg, false});
+      }
+    }
+    for (const Look& look : looks) {
+      for (int r = target.top; r < target.top + target.height; ++r) {
+        int c = target.left;
+        while (c < right) {
+          const TermCell& t = target.at(c, r);
+          if (LooksSame(s_.shown.at(c, r), t) || !look.Takes(t)) {
+            ++c;
+            continue;
+          }
+          const int erased = TryErase(target, c, r);
+          if (erased > 0) {
+            c += erased;
+            continue;
+          }
+          MoveTo(c, r);
+          Put(t);
+          ++c;
+        }
       }
     }
   }
@@ -363,25 +464,35 @@ std::string ScreenRenderer::RenderShown(const TermScreen& target, std::string_vi
   std::optional<State> best;
   std::string best_bytes;
   const auto attempt = [&](auto&& prepare) {
-    State s = state_;
-    std::string bytes;
-    Painter p(s, bytes, depth_);
-    prepare(p);
-    p.Diff(target);
-    if (!best || bytes.size() < best_bytes.size()) {
-      best = std::move(s);
-      best_bytes = std::move(bytes);
+    for (const bool by_colour : {false, true}) {
+      State s = state_;
+      std::string bytes;
+      Painter p(s, bytes, depth_);
+      prepare(p);
+      by_colour ? p.DiffByColour(target) : p.Diff(target);
+      if (!best || bytes.size() < best_bytes.size()) {
+        best = std::move(s);
+        best_bytes = std::move(bytes);
+      }
     }
   };
   attempt([](Painter&) {});
   int first = 0, last = -1;
   ChangedRows(state_.shown, target, first, last);
   if (last > first) {
+    std::vector<ScrollWay> ways = {ScrollWay::kRegion, ScrollWay::kLines};
     for (const Shift& s : FindShifts(state_.shown, target)) {
-      attempt([&s](Painter& p) { p.Scroll(s.top, s.bottom, s.k); });
+      for (const ScrollWay way : ways) {
+        attempt([&s, way](Painter& p) { p.Scroll(s.top, s.bottom, s.k, way); });
+      }
+      if (s.top == 0) {
+        attempt([&s](Painter& p) { p.Scroll(s.top, s.bottom, s.k, ScrollWay::kEdge); });
+      }
     }
     // The changed block blanked in one scroll, for rows that change completely.
-    attempt([first, last](Painter& p) { p.Scroll(first, last, last - first + 1); });
+    for (const ScrollWay way : ways) {
+      attempt([first, last, way](Painter& p) { p.Scroll(first, last, last - first + 1, way); });
+    }
     attempt([](Painter& p) { p.ClearAll(); });
   }
   state_ = std::move(*best);
