@@ -10,7 +10,9 @@
 // drawn with the program's own writers take their place (said on stderr).
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -182,18 +184,6 @@ std::string Bytes(const FrameCopy& from, const FrameCopy& to) {
   return renderer.Render(ComposeScreen(to.view(), 80, 25));
 }
 
-// The bytes of the frames from `first` to `last` of a run, drawn one after the other as the
-// terminal host draws them.
-std::size_t RunBytes(const std::vector<FrameCopy>& frames, std::size_t first, std::size_t last) {
-  ScreenRenderer renderer(Depth());
-  std::size_t total = 0;
-  for (std::size_t k = 0; k <= last; ++k) {
-    const std::size_t n = renderer.Render(ComposeScreen(frames[k].view(), 80, 25)).size();
-    if (k >= first) total += n;
-  }
-  return total;
-}
-
 std::string Escaped(const std::string& bytes) {
   std::string out;
   for (const char c : bytes) {
@@ -209,6 +199,22 @@ std::string Escaped(const std::string& bytes) {
   }
   return out;
 }
+
+// The bytes of the frames from `first` to `last` of a run, drawn one after the other as the
+// terminal host draws them.
+std::size_t RunBytes(const std::vector<FrameCopy>& frames, std::size_t first, std::size_t last) {
+  ScreenRenderer renderer(Depth());
+  std::size_t total = 0;
+  for (std::size_t k = 0; k <= last; ++k) {
+    const std::string bytes = renderer.Render(ComposeScreen(frames[k].view(), 80, 25));
+    if (k >= first) total += bytes.size();
+    if (k >= first && std::getenv("RIVEX_BENCH_FRAMES") != nullptr) {
+      std::printf("%s\n", Escaped(bytes).c_str());
+    }
+  }
+  return total;
+}
+
 
 }  // namespace
 }  // namespace rivex
@@ -237,6 +243,12 @@ int main(int argc, char** argv) {
     std::printf("pager_20_down: %zu\n", RunBytes(moves->walk, 1, 20));
     std::printf("pager_5_page_down: %zu\n", RunBytes(moves->walk, 21, 25));
     std::printf("pager_20_down_5_page_down: %zu\n", RunBytes(moves->walk, 1, 25));
+    // The time to work out a frame of the walk, the renderer's part of a key's latency.
+    const auto start = std::chrono::steady_clock::now();
+    constexpr int kRounds = 20;
+    for (int round = 0; round < kRounds; ++round) RunBytes(moves->walk, 1, 25);
+    const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
+    std::printf("pager_render_us_per_frame: %.1f\n", spent.count() / (kRounds * 26));
   }
   std::printf("full_repaint: %zu\n",
               fresh.Render(ComposeScreen(moves->menu.view(), 80, 25)).size());

@@ -273,6 +273,34 @@ TEST(Emulator, PagerMovesInALargerTerminalKeepTheBorderBlack) {
   }
 }
 
+// Moves of one, two and three lines and of a page both ways, repeated so that the rows get
+// a scroll region that stays set, in terminals where the screen's rows start at the top
+// (with or without rows below it) and where they do not: every way of moving rows (a
+// region, lines deleted and inserted, the screen scrolled at its edge) shows right.
+TEST(Emulator, PagerMovesOfEveryKindShowRightInEveryPlacement) {
+  for (const auto& [columns, rows] :
+       {std::pair{80, 25}, std::pair{80, 26}, std::pair{80, 28}, std::pair{81, 27}}) {
+    Screens s;
+    s.machine.bios.SetCursorShape(0x20, 0);
+    Check check(columns, rows);
+    const std::string size = std::to_string(columns) + "x" + std::to_string(rows);
+    for (const int first : {1, 2, 3, 4, 5, 4, 3, 2, 5, 8, 5, 2, 26, 27, 28, 4, 28, 29, 30, 27, 51,
+                            52, 28, 29, 26}) {
+      s.Pager(first);
+      check.Show(s.frame(), size + ", pager at line " + std::to_string(first));
+    }
+    // Rows below the region and across it, while the region is still set.
+    s.Put(70, 23, "1234567890", 0x0E);
+    s.Put(3, 24, "the status row", 0x1F);
+    check.Show(s.frame(), size + ", the status row");
+    s.Put(0, 22, "a", 0x0E);
+    s.Put(0, 24, "b", 0x1F);
+    check.Show(s.frame(), size + ", down across the region's edge");
+    s.Menu();
+    check.Show(s.frame(), size + ", the menu after the pager");
+  }
+}
+
 TEST(Emulator, ResizesRedrawCentredOrShowTheNotice) {
   Screens s;
   s.machine.bios.SetCursorShape(0x20, 0);
