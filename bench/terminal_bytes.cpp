@@ -215,7 +215,6 @@ std::size_t RunBytes(const std::vector<FrameCopy>& frames, std::size_t first, st
   return total;
 }
 
-
 }  // namespace
 }  // namespace rivex
 
@@ -247,7 +246,8 @@ int main(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
     constexpr int kRounds = 20;
     for (int round = 0; round < kRounds; ++round) RunBytes(moves->walk, 1, 25);
-    const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
+    const std::chrono::duration<double, std::micro> spent =
+        std::chrono::steady_clock::now() - start;
     std::printf("pager_render_us_per_frame: %.1f\n", spent.count() / (kRounds * 26));
   }
   std::printf("full_repaint: %zu\n",

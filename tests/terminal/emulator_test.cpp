@@ -137,10 +137,10 @@ TEST(Emulator, EveryStepOfAFadeShows) {
 // The 16 ANSI colours as the PC's: its colour k is ANSI colour kAnsiOfPc[k].
 constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 // The colours a terminal of 16 colours is taken to show, in ANSI order: the VGA's own.
-constexpr Rgb kAnsiAsVga[16] = {{0, 0, 0},       {170, 0, 0},    {0, 170, 0},    {170, 85, 0},
-                                {0, 0, 170},     {170, 0, 170},  {0, 170, 170},  {170, 170, 170},
-                                {85, 85, 85},    {255, 85, 85},  {85, 255, 85},  {255, 255, 85},
-                                {85, 85, 255},   {255, 85, 255}, {85, 255, 255}, {255, 255, 255}};
+constexpr Rgb kAnsiAsVga[16] = {{0, 0, 0},     {170, 0, 0},    {0, 170, 0},    {170, 85, 0},
+                                {0, 0, 170},   {170, 0, 170},  {0, 170, 170},  {170, 170, 170},
+                                {85, 85, 85},  {255, 85, 85},  {85, 255, 85},  {255, 255, 85},
+                                {85, 85, 255}, {255, 85, 255}, {85, 255, 255}, {255, 255, 255}};
 
 int Distance(const Rgb& a, const Rgb& b) {
   return (a.r - b.r) * (a.r - b.r) + (a.g - b.g) * (a.g - b.g) + (a.b - b.b) * (a.b - b.b);
@@ -204,7 +204,8 @@ TEST(Emulator, At256ColoursEveryAttributeIsTheNearestOfTheCube) {
   e.Feed(renderer.Render(ComposeScreen(s.frame(), 80, 25)));
   for (int a = 0; a < 256; ++a) {
     const Emulator::Cell got = e.At(a % 80, a / 80);
-    const auto [fg, bg] = WantedIndices(ColourDepth::k256, LookOfTextCell(s.frame(), a % 80, a / 80));
+    const auto [fg, bg] =
+        WantedIndices(ColourDepth::k256, LookOfTextCell(s.frame(), a % 80, a / 80));
     EXPECT_EQ(got.fg_index, fg) << "attribute " << a;
     EXPECT_EQ(got.bg_index, bg) << "attribute " << a;
   }
@@ -284,8 +285,8 @@ TEST(Emulator, PagerMovesOfEveryKindShowRightInEveryPlacement) {
     s.machine.bios.SetCursorShape(0x20, 0);
     Check check(columns, rows);
     const std::string size = std::to_string(columns) + "x" + std::to_string(rows);
-    for (const int first : {1, 2, 3, 4, 5, 4, 3, 2, 5, 8, 5, 2, 26, 27, 28, 4, 28, 29, 30, 27, 51,
-                            52, 28, 29, 26}) {
+    for (const int first :
+         {1, 2, 3, 4, 5, 4, 3, 2, 5, 8, 5, 2, 26, 27, 28, 4, 28, 29, 30, 27, 51, 52, 28, 29, 26}) {
       s.Pager(first);
       check.Show(s.frame(), size + ", pager at line " + std::to_string(first));
     }

@@ -188,7 +188,8 @@ TEST(Renderer, AOneLineMoveOfThePagerScrollsItsWindowAndDrawsOneRow) {
   // The same rows move again: now they get a scroll region, which stays set, and a
   // reverse index at its top scrolls it.
   f.s.Pager(1);
-  EXPECT_EQ(f.Render(), Update("\x1b[;24r\x1bM\x1b[38;2;170;170;170mLine 1: the quick brown fox, ="));
+  EXPECT_EQ(f.Render(),
+            Update("\x1b[;24r\x1bM\x1b[38;2;170;170;170mLine 1: the quick brown fox, ="));
   // From then on a line feed at the region's last row is the whole scroll.
   f.s.Pager(2);
   EXPECT_EQ(f.Render(), Update("\x1b[23B\n\r\x1b[38;2;255;255;85mLine 25: the quick brown fox, "

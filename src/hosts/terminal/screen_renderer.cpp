@@ -430,7 +430,6 @@ class Painter {
   }
 
  private:
-
   ScreenRenderer::State& s_;
   std::string& out_;
   ColourDepth depth_;
