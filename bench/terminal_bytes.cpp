@@ -1,12 +1,18 @@
 // Bytes the terminal renderer writes for the moves that matter most: one fade step of the
-// issue menu, a one-line and a one-page move of the pager, and a full repaint.
+// issue menu and its whole fade in, a one-line and a one-page move of the pager, 20 Down
+// and 5 Page Down through the pager from its top, and a full repaint.
 //   build/bench/terminal_bytes        prints one "name: bytes" line each
+//   build/bench/terminal_bytes --show also prints the bytes of a fade step, a line scroll
+//                                     and a page move, escapes written out
+// RIVEX_COLOR=256 or 16 takes that colour depth in place of truecolor.
 // The screens come from the program itself, run headless on a 300-line article written to
 // a temporary directory; while the program does not reach the pager yet, stand-in screens
 // drawn with the program's own writers take their place (said on stderr).
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -72,8 +78,9 @@ class MarkingHost : public HeadlessHost {
 };
 
 struct Moves {
-  FrameCopy fade_from, fade_to, menu, pager_top, pager_down, pager_page;
+  FrameCopy fade_from, fade_to, menu, pager_top, pager_down, page_from, page_to;
   std::vector<FrameCopy> walk;  // the pager from its top: 20 times Down, then 5 Page Down
+  std::vector<FrameCopy> fade;  // the issue menu's fade in, from black
 };
 
 std::optional<Moves> FromTheProgram() {
@@ -84,11 +91,11 @@ std::optional<Moves> FromTheProgram() {
   fs::current_path(dir);
   MarkingHost host;
   host.keep_frames = true;
-  for (const std::string_view key :
-       {HeadlessHost::kEnter, HeadlessHost::kEnter, HeadlessHost::kDown, HeadlessHost::kPageDown,
-        HeadlessHost::kEsc, HeadlessHost::kEsc, HeadlessHost::kEsc}) {
-    host.Press(key);
-  }
+  host.Press(HeadlessHost::kEnter);
+  host.Press(HeadlessHost::kEnter);
+  for (int k = 0; k < 20; ++k) host.Press(HeadlessHost::kDown);
+  for (int k = 0; k < 5; ++k) host.Press(HeadlessHost::kPageDown);
+  for (int k = 0; k < 3; ++k) host.Press(HeadlessHost::kEsc);
   {
     Machine machine(host);
     Program program(machine);
@@ -100,12 +107,19 @@ std::optional<Moves> FromTheProgram() {
   fs::current_path(home);
   fs::remove_all(dir);
   const std::vector<std::size_t>& s = host.settled;
-  if (s.size() < 5 || s[0] < 40) return std::nullopt;
+  // Settled: the issue menu, the article menu, the pager's top, then after each key.
+  if (s.size() < 28 || s[0] < 64) return std::nullopt;
   const auto& f = host.frames;
   const auto same = [](const FrameCopy& a, const FrameCopy& b) { return a.text == b.text; };
-  if (same(f[s[2]], f[s[3]]) || same(f[s[3]], f[s[4]])) return std::nullopt;
-  // The menu's fade in ends at its first settled frame; a step from its middle.
-  return Moves{f[s[0] - 32], f[s[0] - 31], f[s[0]], f[s[2]], f[s[3]], f[s[4]], {}};
+  // A line scroll from the top; the first Page Down, after the 20 lines.
+  Moves moves{f[s[0] - 32], f[s[0] - 31], f[s[0]], f[s[2]], f[s[3]], f[s[22]], f[s[23]], {}, {}};
+  for (std::size_t k = 2; k < 28; ++k) {
+    if (k > 2 && same(f[s[k - 1]], f[s[k]])) return std::nullopt;
+    moves.walk.push_back(f[s[k]]);
+  }
+  // The menu's fade in ends at its first settled frame: 64 steps from black.
+  for (std::size_t k = s[0] - 64; k <= s[0]; ++k) moves.fade.push_back(f[k]);
+  return moves;
 }
 
 Moves FromStandIns() {
@@ -154,22 +168,59 @@ Moves FromStandIns() {
     write(55, 25, "Up/Dn scroll  ESC quit", 0x57);
     return FrameCopy(machine.CurrentFrame());
   };
-  Moves moves{fade_from, fade_to, menu, pager(0), pager(1), pager(25), {}};
+  Moves moves{fade_from, fade_to, menu, pager(0), pager(1), pager(1), pager(25), {}, {}};
   for (int k = 0; k <= 25; ++k) moves.walk.push_back(pager(k <= 20 ? k : 20 + 24 * (k - 20)));
   return moves;
 }
 
-std::size_t Bytes(const FrameCopy& from, const FrameCopy& to) {
-  ScreenRenderer renderer;
+// RIVEX_COLOR=256 or 16 measures the bytes at that colour depth.
+ColourDepth Depth() {
+  return ForcedColourDepth(ColourEnvironmentNow()).value_or(ColourDepth::kTrueColour);
+}
+
+std::string Bytes(const FrameCopy& from, const FrameCopy& to) {
+  ScreenRenderer renderer(Depth());
   renderer.Render(ComposeScreen(from.view(), 80, 25));
-  return renderer.Render(ComposeScreen(to.view(), 80, 25)).size();
+  return renderer.Render(ComposeScreen(to.view(), 80, 25));
+}
+
+std::string Escaped(const std::string& bytes) {
+  std::string out;
+  for (const char c : bytes) {
+    if (c == '\x1b') {
+      out += "\\e";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// The bytes of the frames from `first` to `last` of a run, drawn one after the other as the
+// terminal host draws them.
+std::size_t RunBytes(const std::vector<FrameCopy>& frames, std::size_t first, std::size_t last) {
+  ScreenRenderer renderer(Depth());
+  std::size_t total = 0;
+  for (std::size_t k = 0; k <= last; ++k) {
+    const std::string bytes = renderer.Render(ComposeScreen(frames[k].view(), 80, 25));
+    if (k >= first) total += bytes.size();
+    if (k >= first && std::getenv("RIVEX_BENCH_FRAMES") != nullptr) {
+      std::printf("%s\n", Escaped(bytes).c_str());
+    }
+  }
+  return total;
 }
 
 }  // namespace
 }  // namespace rivex
 
-int main() {
+int main(int argc, char** argv) {
   using namespace rivex;
+  const bool show = argc > 1 && std::string_view(argv[1]) == "--show";
   std::optional<Moves> moves = FromTheProgram();
   if (!moves) {
     std::fflush(stdout);
@@ -177,17 +228,34 @@ int main() {
                stderr);
     moves = FromStandIns();
   }
-  ScreenRenderer fresh;
-  std::printf("fade_step: %zu\n", Bytes(moves->fade_from, moves->fade_to));
-  std::printf("line_scroll: %zu\n", Bytes(moves->pager_top, moves->pager_down));
-  std::printf("page_down: %zu\n", Bytes(moves->pager_down, moves->pager_page));
-  if (!moves->walk.empty()) {
-    std::size_t total = 0;
-    for (std::size_t k = 1; k < moves->walk.size(); ++k)
-      total += Bytes(moves->walk[k - 1], moves->walk[k]);
-    std::printf("pager_20_down_5_page_down: %zu\n", total);
+  ScreenRenderer fresh(Depth());
+  const std::string fade = Bytes(moves->fade_from, moves->fade_to);
+  const std::string line = Bytes(moves->pager_top, moves->pager_down);
+  const std::string page = Bytes(moves->page_from, moves->page_to);
+  std::printf("fade_step: %zu\n", fade.size());
+  if (!moves->fade.empty()) {
+    std::printf("fade_in_64_steps: %zu\n", RunBytes(moves->fade, 1, moves->fade.size() - 1));
+  }
+  std::printf("line_scroll: %zu\n", line.size());
+  std::printf("page_down: %zu\n", page.size());
+  if (moves->walk.size() == 26) {
+    std::printf("pager_20_down: %zu\n", RunBytes(moves->walk, 1, 20));
+    std::printf("pager_5_page_down: %zu\n", RunBytes(moves->walk, 21, 25));
+    std::printf("pager_20_down_5_page_down: %zu\n", RunBytes(moves->walk, 1, 25));
+    // The time to work out a frame of the walk, the renderer's part of a key's latency.
+    const auto start = std::chrono::steady_clock::now();
+    constexpr int kRounds = 20;
+    for (int round = 0; round < kRounds; ++round) RunBytes(moves->walk, 1, 25);
+    const std::chrono::duration<double, std::micro> spent =
+        std::chrono::steady_clock::now() - start;
+    std::printf("pager_render_us_per_frame: %.1f\n", spent.count() / (kRounds * 26));
   }
   std::printf("full_repaint: %zu\n",
               fresh.Render(ComposeScreen(moves->menu.view(), 80, 25)).size());
+  if (show) {
+    std::printf("\nfade_step bytes:\n%s\n", Escaped(fade).c_str());
+    std::printf("\nline_scroll bytes:\n%s\n", Escaped(line).c_str());
+    std::printf("\npage_down bytes:\n%s\n", Escaped(page).c_str());
+  }
   return 0;
 }

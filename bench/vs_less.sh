@@ -1,8 +1,14 @@
 #!/usr/bin/env bash
 # build/rivex next to less -R, each in an 80x25 pseudo-terminal on the same 300-line
-# article: the bytes each writes for 20 presses of Down and 5 of Page Down; then
-# build/rivex's CPU time over 10 s of idle at the issue menu, and the wall time of one
-# Enter at the issue menu until the article menu has faded in.
+# article, in one run. Prints one "name: value" line each:
+# - the bytes each writes for 20 presses of Down and for 5 of Page Down, their sum, and
+#   build/rivex's over less's;
+# - the median time from a key's bytes written to the pty to the last byte of the screen
+#   change, over 30 presses each of Down, Page Down and Up in the pager (and Down in both
+#   menus for build/rivex). A frame of build/rivex ends with the end of its synchronized
+#   update; for less the change ends with the last byte before a quiet gap;
+# - build/rivex's CPU time over 10 s of idle at the issue menu, and the wall time of one
+#   Enter at the issue menu until the article menu has faded in.
 #   bench/vs_less.sh BUILD_DIR
 set -euo pipefail
 build=${1:-build}
@@ -13,12 +19,15 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 python3 - "$rivex" "$work" <<'PY'
-import fcntl, os, pty, select, signal, struct, sys, termios, time
+import fcntl, os, pty, select, signal, statistics, struct, sys, termios, time
 
 rivex, work = sys.argv[1], sys.argv[2]
+PRESSES = 30
+QUIET = 0.08  # s without a byte: the screen change is over
 
 # The article, with colour codes, made as bench/terminal_bytes makes it: the issue pair
-# for build/rivex, and the same text with the codes as ANSI colours for less.
+# for build/rivex, and the same text with the codes as ANSI colours for less. A second
+# issue and a second contents line give both menus somewhere to move.
 words = ("the disk magazine issue reader of colour screen palette fades and a modem "
          "night board with art code").split()
 seed = 7
@@ -41,7 +50,10 @@ with open(os.path.join(work, "ZYRAN.001"), "wb") as f:
     body = "%ISSUE_ID Bench issue%\r\nSTART 1;\r\n" + "".join(l + "\r\n" for l in lines) + "END 1;\r\n"
     f.write(body.encode("ascii"))
 with open(os.path.join(work, "ZYRAN_C.001"), "wb") as f:
-    f.write(b"Feature            A long article to measure with             Bench\r\n")
+    f.write(b"Feature            A long article to measure with             Bench\r\n"
+            b"Notes              A second line for the menu to move to      Bench\r\n")
+with open(os.path.join(work, "ZYRAN.002"), "wb") as f:
+    f.write(b"%ISSUE_ID A second issue%\r\n")
 ansi = {"~14": "\x1b[1;33m", "~07": "\x1b[0;37m"}
 with open(os.path.join(work, "article.txt"), "w") as f:
     for l in lines:
@@ -58,10 +70,13 @@ def spawn(argv):
         os.execvp(argv[0], argv)
     return pid, fd
 
-def read_until_quiet(fd, quiet, limit=15.0, at_least=0.0):
-    """Bytes read until nothing came for `quiet` s (not before `at_least` s), and when the last came."""
+END_UPDATE = b"\x1b[?2026l"
+
+def read_until_quiet(fd, quiet, limit=15.0, at_least=0.0, frame_end=None):
+    """Bytes read until nothing came for `quiet` s (not before `at_least` s), and when the
+    last came; with `frame_end`, when the last chunk that held it came."""
     start = time.monotonic()
-    count, last = 0, None
+    count, last, tail = 0, None, b""
     while True:
         now = time.monotonic()
         if now - start > limit:
@@ -77,19 +92,59 @@ def read_until_quiet(fd, quiet, limit=15.0, at_least=0.0):
             break
         if not data:
             break
+        got = time.monotonic()
         count += len(data)
-        last = time.monotonic()
+        if frame_end is None:
+            last = got
+        else:
+            seen = tail + data
+            if frame_end in seen:
+                last = got
+            tail = seen[-(len(frame_end) - 1):]
     return count, last
 
 def press(fd, keys, times):
     total = 0
     for _ in range(times):
         os.write(fd, keys)
-        total += read_until_quiet(fd, 0.08)[0]
+        total += read_until_quiet(fd, QUIET)[0]
     return total
 
-def moves(fd, down):
-    return press(fd, down, 20) + press(fd, b"\x1b[6~", 5)
+def latencies(fd, keys, times, frame_end=None, between=None):
+    """Milliseconds from each key written to its screen change's last byte."""
+    found = []
+    for _ in range(times):
+        sent = time.monotonic()
+        os.write(fd, keys)
+        count, last = read_until_quiet(fd, QUIET, frame_end=frame_end)
+        if count and last is not None:
+            found.append((last - sent) * 1000)
+        if between:
+            press(fd, between, 1)
+    return found
+
+def median(values):
+    return statistics.median(values) if len(values) >= PRESSES else None
+
+KEYS = {
+    "less": {"down": b"\x1bOB", "up": b"\x1bOA", "pgdn": b"\x1b[6~", "pgup": b"\x1b[5~"},
+    "rivex": {"down": b"\x1b[B", "up": b"\x1b[A", "pgdn": b"\x1b[6~", "pgup": b"\x1b[5~"},
+}
+
+def pager_figures(fd, keys, frame_end):
+    """Bytes for 20 Down and 5 Page Down from the top; then the latencies of Up and Down
+    (back and forth between lines 111 and 141) and of Page Down (three times ten pages
+    from the top, the Page Ups between them not timed)."""
+    figures = {"bytes_down": press(fd, keys["down"], 20),
+               "bytes_pgdn": press(fd, keys["pgdn"], 5)}
+    figures["up"] = latencies(fd, keys["up"], PRESSES, frame_end)
+    figures["down"] = latencies(fd, keys["down"], PRESSES, frame_end)
+    press(fd, keys["pgup"], 7)
+    figures["pgdn"] = []
+    for _ in range(3):
+        figures["pgdn"] += latencies(fd, keys["pgdn"], 10, frame_end)
+        press(fd, keys["pgup"], 10)
+    return figures
 
 def cpu_seconds(pid):
     with open(f"/proc/{pid}/stat") as f:
@@ -108,42 +163,59 @@ def end(pid, fd):
 # less: it switches the cursor keys to application mode, so Down comes as ESC O B.
 pid, fd = spawn(["less", "-R", "article.txt"])
 read_until_quiet(fd, 0.5)
-less_bytes = moves(fd, b"\x1bOB")
+less = pager_figures(fd, KEYS["less"], None)
 os.write(fd, b"q")
 read_until_quiet(fd, 0.3, limit=3)
 os.waitpid(pid, 0)
 os.close(fd)
 
-# build/rivex: the issue menu after its fades, idle; Enter, Enter into the pager.
+# build/rivex: the issue menu after its fades, idle, Down and Up in it; Enter, the same in
+# the article menu; Enter into the pager.
+keys = KEYS["rivex"]
+rivex_figures, menu_down, enter_s = None, {}, None
 pid, fd = spawn([rivex])
 read_until_quiet(fd, 0.4, at_least=2.2)
 before = cpu_seconds(pid)
 read_until_quiet(fd, 10.0, limit=10.0, at_least=10.0)
 idle_cpu = cpu_seconds(pid) - before
+menu_down["issue"] = latencies(fd, keys["down"], PRESSES, END_UPDATE, between=keys["up"])
 sent = time.monotonic()
 os.write(fd, b"\r")
 count, last = read_until_quiet(fd, 0.5, at_least=0.5)
-enter_s = None if count == 0 else last - sent
-rivex_bytes = None
 if count:
+    enter_s = last - sent
+    menu_down["article"] = latencies(fd, keys["down"], PRESSES, END_UPDATE, between=keys["up"])
     os.write(fd, b"\r")
     if read_until_quiet(fd, 0.5, at_least=0.5)[0]:
-        rivex_bytes = moves(fd, b"\x1b[B")
-        if rivex_bytes == 0:
-            rivex_bytes = None
+        rivex_figures = pager_figures(fd, keys, END_UPDATE)
 end(pid, fd)
 
-print(f"less -R bytes for 20 Down + 5 Page Down: {less_bytes}")
-if rivex_bytes is None:
-    print("build/rivex bytes for 20 Down + 5 Page Down: n/a (the program does not reach the pager yet)")
-else:
-    goal = "within" if rivex_bytes <= less_bytes else "over"
-    print(f"build/rivex bytes for 20 Down + 5 Page Down: {rivex_bytes} ({goal} less's)")
-print(f"build/rivex CPU over 10 s idle at the issue menu: {idle_cpu:.3f} s (goal: under 0.05 s)")
-if enter_s is None:
-    print("build/rivex Enter at the issue menu until the article menu has faded in: "
-          "n/a (Enter does not open an issue yet)")
-else:
-    print(f"build/rivex Enter at the issue menu until the article menu has faded in: {enter_s:.2f} s "
-          "(two fades at 70 Hz: about 1.83 s)")
+def show(name, value, digits=2):
+    print(f"{name}: " + ("n/a" if value is None else f"{value:.{digits}f}"))
+
+def ratio(a, b):
+    return None if a is None or b is None or b == 0 else a / b
+
+r = rivex_figures or {}
+for move in ("down", "pgdn", "up"):
+    show(f"latency_{move}_ms", median(r.get(move, [])), 3)
+show("latency_issue_menu_down_ms", median(menu_down.get("issue", [])), 3)
+show("latency_article_menu_down_ms", median(menu_down.get("article", [])), 3)
+for move in ("down", "pgdn", "up"):
+    show(f"less_latency_{move}_ms", median(less[move]), 3)
+for move in ("down", "pgdn", "up"):
+    show(f"latency_{move}_ratio", ratio(median(r.get(move, [])), median(less[move])))
+rivex_sum = r["bytes_down"] + r["bytes_pgdn"] if r else None
+less_sum = less["bytes_down"] + less["bytes_pgdn"]
+show("bytes_20_down", r.get("bytes_down"), 0)
+show("bytes_5_pgdn", r.get("bytes_pgdn"), 0)
+show("bytes_sum", rivex_sum, 0)
+show("less_bytes_20_down", less["bytes_down"], 0)
+show("less_bytes_5_pgdn", less["bytes_pgdn"], 0)
+show("less_bytes_sum", less_sum, 0)
+show("bytes_20_down_ratio", ratio(r.get("bytes_down"), less["bytes_down"]), 3)
+show("bytes_5_pgdn_ratio", ratio(r.get("bytes_pgdn"), less["bytes_pgdn"]), 3)
+show("bytes_sum_ratio", ratio(rivex_sum, less_sum), 3)
+show("idle_cpu_10s_s", idle_cpu, 3)
+show("enter_to_article_menu_s", enter_s, 2)
 PY

@@ -137,10 +137,10 @@ TEST(Emulator, EveryStepOfAFadeShows) {
 // The 16 ANSI colours as the PC's: its colour k is ANSI colour kAnsiOfPc[k].
 constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 // The colours a terminal of 16 colours is taken to show, in ANSI order: the VGA's own.
-constexpr Rgb kAnsiAsVga[16] = {{0, 0, 0},       {170, 0, 0},    {0, 170, 0},    {170, 85, 0},
-                                {0, 0, 170},     {170, 0, 170},  {0, 170, 170},  {170, 170, 170},
-                                {85, 85, 85},    {255, 85, 85},  {85, 255, 85},  {255, 255, 85},
-                                {85, 85, 255},   {255, 85, 255}, {85, 255, 255}, {255, 255, 255}};
+constexpr Rgb kAnsiAsVga[16] = {{0, 0, 0},     {170, 0, 0},    {0, 170, 0},    {170, 85, 0},
+                                {0, 0, 170},   {170, 0, 170},  {0, 170, 170},  {170, 170, 170},
+                                {85, 85, 85},  {255, 85, 85},  {85, 255, 85},  {255, 255, 85},
+                                {85, 85, 255}, {255, 85, 255}, {85, 255, 255}, {255, 255, 255}};
 
 int Distance(const Rgb& a, const Rgb& b) {
   return (a.r - b.r) * (a.r - b.r) + (a.g - b.g) * (a.g - b.g) + (a.b - b.b) * (a.b - b.b);
@@ -204,7 +204,8 @@ TEST(Emulator, At256ColoursEveryAttributeIsTheNearestOfTheCube) {
   e.Feed(renderer.Render(ComposeScreen(s.frame(), 80, 25)));
   for (int a = 0; a < 256; ++a) {
     const Emulator::Cell got = e.At(a % 80, a / 80);
-    const auto [fg, bg] = WantedIndices(ColourDepth::k256, LookOfTextCell(s.frame(), a % 80, a / 80));
+    const auto [fg, bg] =
+        WantedIndices(ColourDepth::k256, LookOfTextCell(s.frame(), a % 80, a / 80));
     EXPECT_EQ(got.fg_index, fg) << "attribute " << a;
     EXPECT_EQ(got.bg_index, bg) << "attribute " << a;
   }
@@ -270,6 +271,34 @@ TEST(Emulator, PagerMovesInALargerTerminalKeepTheBorderBlack) {
   for (const int first : {1, 2, 26, 25}) {
     s.Pager(first);
     check.Show(s.frame(), "pager at line " + std::to_string(first));
+  }
+}
+
+// Moves of one, two and three lines and of a page both ways, repeated so that the rows get
+// a scroll region that stays set, in terminals where the screen's rows start at the top
+// (with or without rows below it) and where they do not: every way of moving rows (a
+// region, lines deleted and inserted, the screen scrolled at its edge) shows right.
+TEST(Emulator, PagerMovesOfEveryKindShowRightInEveryPlacement) {
+  for (const auto& [columns, rows] :
+       {std::pair{80, 25}, std::pair{80, 26}, std::pair{80, 28}, std::pair{81, 27}}) {
+    Screens s;
+    s.machine.bios.SetCursorShape(0x20, 0);
+    Check check(columns, rows);
+    const std::string size = std::to_string(columns) + "x" + std::to_string(rows);
+    for (const int first :
+         {1, 2, 3, 4, 5, 4, 3, 2, 5, 8, 5, 2, 26, 27, 28, 4, 28, 29, 30, 27, 51, 52, 28, 29, 26}) {
+      s.Pager(first);
+      check.Show(s.frame(), size + ", pager at line " + std::to_string(first));
+    }
+    // Rows below the region and across it, while the region is still set.
+    s.Put(70, 23, "1234567890", 0x0E);
+    s.Put(3, 24, "the status row", 0x1F);
+    check.Show(s.frame(), size + ", the status row");
+    s.Put(0, 22, "a", 0x0E);
+    s.Put(0, 24, "b", 0x1F);
+    check.Show(s.frame(), size + ", down across the region's edge");
+    s.Menu();
+    check.Show(s.frame(), size + ", the menu after the pager");
   }
 }
 

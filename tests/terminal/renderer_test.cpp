@@ -180,12 +180,68 @@ TEST(Renderer, AOneLineMoveOfThePagerScrollsItsWindowAndDrawsOneRow) {
   f.s.Pager(1);
   f.Render();
   f.s.Pager(2);
-  // The status row drew last, in magenta: the rows that come in must be black.
-  EXPECT_EQ(f.Render(), Update("\x1b[48;2;0;0;0m\x1b[1;24r\x1b[S\x1b[r\x1b[24H\x1b[38;2;255;255;"
+  // The status row drew last, in magenta: the rows that come in must be black. A line
+  // feed at the last row scrolls the whole screen; a line inserted above the status row
+  // puts it back.
+  EXPECT_EQ(f.Render(), Update("\x1b[48;2;0;0;0m\n\x1b[A\r\x1b[L\x1b[38;2;255;255;"
                                "85mLine 25: the quick brown fox, ========================="));
+  // The same rows move again: now they get a scroll region, which stays set, and a
+  // reverse index at its top scrolls it.
   f.s.Pager(1);
-  EXPECT_EQ(f.Render(), Update("\x1b[1;24r\x1b[T\x1b[r\x1b[38;2;170;170;170mLine 1: the quick "
-                               "brown fox, ="));
+  EXPECT_EQ(f.Render(),
+            Update("\x1b[;24r\x1bM\x1b[38;2;170;170;170mLine 1: the quick brown fox, ="));
+  // From then on a line feed at the region's last row is the whole scroll.
+  f.s.Pager(2);
+  EXPECT_EQ(f.Render(), Update("\x1b[23B\n\r\x1b[38;2;255;255;85mLine 25: the quick brown fox, "
+                               "========================="));
+  f.s.Pager(3);
+  EXPECT_EQ(f.Render(), Update("\n\r\x1b[38;2;170;170;170mLine 26: the quick brown fox, "
+                               "=========================="));
+}
+
+// A region left set is taken away before anything that needs the whole screen: a move of
+// other rows by lines, a picture, and the first frame after the terminal was lost.
+TEST(Renderer, AScrollRegionLeftSetIsResetBeforeTheWholeScreenIsNeeded) {
+  Fixture f;
+  for (const int first : {1, 2, 1}) {
+    f.s.Pager(first);
+    f.Render();
+  }
+  f.s.Pager(2);
+  EXPECT_EQ(f.Render(), Update("\x1b[23B\n\r\x1b[38;2;255;255;85mLine 25: the quick brown fox, "
+                               "========================="));
+  EXPECT_EQ(f.r.Render(ComposeScreen(f.s.frame(), 80, 25), "PICTURE"), Update("\x1b[rPICTURE"));
+  EXPECT_EQ(f.r.state().region_top, -1);
+  for (const int first : {3, 4}) {
+    f.s.Pager(first);
+    f.Render();
+  }
+  ASSERT_EQ(f.r.state().region_top, 0);
+  f.r.Invalidate();
+  EXPECT_EQ(f.Render().rfind("\x1b[?2026h\x1b[r\x1b[0;48;2;0;0;0m\x1b[2J", 0), 0u);
+  EXPECT_EQ(f.r.state().region_top, -1);
+}
+
+// Cells of two colours that alternate along the rows go out colour by colour: each
+// colour is set once, and the cells of the other are stepped over.
+TEST(Renderer, InterleavedColoursAreWrittenColourByColour) {
+  Fixture f;
+  for (int row = 2; row < 8; ++row) {
+    for (int column = 0; column < 40; ++column) {
+      f.s.Put(column, row, column % 4 == 3 ? "\xb0" : "\xdf", column % 4 == 3 ? 0x09 : 0x01);
+    }
+  }
+  const std::string bytes = f.Render();
+  const auto count = [&bytes](std::string_view what) {
+    std::size_t n = 0;
+    for (std::size_t at = bytes.find(what); at != std::string::npos; at = bytes.find(what, at + 1))
+      ++n;
+    return n;
+  };
+  EXPECT_EQ(count("38;2;0;0;170"), 1u);
+  EXPECT_EQ(count("38;2;85;85;255"), 1u);
+  // In reading order the colours would change 120 times, some 2,000 bytes.
+  EXPECT_LT(bytes.size(), 1200u);
 }
 
 TEST(Renderer, APageMoveToShortLinesBlanksTheWindowInOneScrollAndKeepsTheStatusRow) {
@@ -202,7 +258,9 @@ TEST(Renderer, APageMoveToShortLinesBlanksTheWindowInOneScrollAndKeepsTheStatusR
   f.s.Put(1, 24, "ZYRAN.001", 0x57);
   f.s.Put(54, 24, "Up/Dn scroll  ESC quit", 0x57);
   const std::string bytes = f.Render();
-  EXPECT_EQ(bytes.rfind("\x1b[?2026h\x1b[48;2;0;0;0m\x1b[1;24r\x1b[24S\x1b[r~0", 0), 0u);
+  // The rows of the view drew as a block on the first page: they get a region of their
+  // own, which stays set, scrolled clear.
+  EXPECT_EQ(bytes.rfind("\x1b[?2026h\x1b[48;2;0;0;0m\x1b[;24r\x1b[24S~0", 0), 0u);
   EXPECT_EQ(bytes.find("ZYRAN"), std::string::npos);
 }
 

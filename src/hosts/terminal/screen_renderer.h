@@ -37,6 +37,10 @@ class ScreenRenderer {
     Pen pen;
     int cursor_column = -1, cursor_row = -1;  // -1: not known
     std::optional<bool> cursor_shown;
+    // The scroll region left set, rows of the terminal; -1: the whole screen.
+    int region_top = -1, region_bottom = -1;
+    // The rows last moved as a block: a block that moves again is worth a region.
+    int moved_top = -1, moved_bottom = -1;
   };
   const State& state() const { return state_; }
 
@@ -46,6 +50,7 @@ class ScreenRenderer {
   ColourDepth depth_;
   State state_;
   bool valid_ = false;
+  bool region_left_set_ = false;  // the terminal may still have a scroll region
 };
 
 // The text screen printed at the end onto the terminal's main screen, where it stays:
