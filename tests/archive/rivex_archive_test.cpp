@@ -135,7 +135,6 @@ class Pane {
     return "";
   }
 
-
  private:
   fs::path dir_;
   std::chrono::steady_clock::time_point last_key_;

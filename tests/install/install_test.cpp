@@ -86,9 +86,9 @@ TEST(Package, ADebianPackageThatRunsWhereItIsUnpacked) {
     GTEST_SKIP() << "cpack, dpkg-deb or dpkg-shlibdeps is not installed";
   }
   Scratch out, root;
-  ASSERT_TRUE(Output("cd " + Quoted(kBuild) + " && cpack -G DEB -B " + Quoted(out.path()) +
-                     " >/dev/null")
-                  .ends_with("status=0\n"));
+  ASSERT_TRUE(
+      Output("cd " + Quoted(kBuild) + " && cpack -G DEB -B " + Quoted(out.path()) + " >/dev/null")
+          .ends_with("status=0\n"));
   fs::path deb;
   for (const auto& entry : fs::directory_iterator(out.path())) {
     if (entry.path().extension() == ".deb") deb = entry.path();

@@ -16,8 +16,8 @@
 #include <limits>
 #include <optional>
 #include <string>
-#include <vector>
 #include <thread>
+#include <vector>
 
 #include "assets/assets.h"
 #include "hosts/render/frame_copy.h"

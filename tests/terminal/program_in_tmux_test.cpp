@@ -101,13 +101,16 @@ class Pane {
         << Quoted(std::string(RIVEX_BINARY_DIR) + "/rivex") << " " << setup.redirections << "\n"
         << "status=$?\n"
         << (setup.job_control ? "if [ $status = 148 ]; then\n"
-                                "  stty -a > " + Quoted(dir_ / "stopped.tmp") + "\n"
-                                "  mv " + Quoted(dir_ / "stopped.tmp") + " " +
-                                Quoted(dir_ / "stopped") + "\n"
-                                "  read line\n"
-                                "  fg\n"
-                                "  status=$?\n"
-                                "fi\n"
+                                "  stty -a > " +
+                                    Quoted(dir_ / "stopped.tmp") +
+                                    "\n"
+                                    "  mv " +
+                                    Quoted(dir_ / "stopped.tmp") + " " + Quoted(dir_ / "stopped") +
+                                    "\n"
+                                    "  read line\n"
+                                    "  fg\n"
+                                    "  status=$?\n"
+                                    "fi\n"
                               : "")
         << "[ \"$before\" = \"$(stty -g)\" ] && modes=same || modes=changed\n"
         << cooked << " && cooked=yes || cooked=no\n"
@@ -331,22 +334,21 @@ TEST_P(SignalInTmux, EndsTheRunWithTheTerminalRestored) {
   const pid_t pid = pane.Pid();
   ASSERT_GT(pid, 0);
   kill(pid, signal);
-  EXPECT_EQ(pane.Result(),
-            "status=" + std::to_string(128 + signal) + " modes=same cooked=yes");
+  EXPECT_EQ(pane.Result(), "status=" + std::to_string(128 + signal) + " modes=same cooked=yes");
   EXPECT_EQ(pane.Query("#{alternate_on}"), "0");
   EXPECT_EQ(pane.Query("#{cursor_flag}"), "1");
   EXPECT_EQ(pane.Query("#{wrap_flag}"), "1");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EverywhereEverySignal, SignalInTmux,
-    ::testing::Combine(::testing::Values(Place::kIssueMenu, Place::kArticleMenu, Place::kPager,
-                                         Place::kFade, Place::kLongPass),
-                       ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT)),
-    [](const ::testing::TestParamInfo<std::tuple<Place, int>>& info) {
-      return PlaceName(std::get<0>(info.param)) + "_" +
-             sigabbrev_np(std::get<1>(info.param));
-    });
+INSTANTIATE_TEST_SUITE_P(EverywhereEverySignal, SignalInTmux,
+                         ::testing::Combine(::testing::Values(Place::kIssueMenu,
+                                                              Place::kArticleMenu, Place::kPager,
+                                                              Place::kFade, Place::kLongPass),
+                                            ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT)),
+                         [](const ::testing::TestParamInfo<std::tuple<Place, int>>& info) {
+                           return PlaceName(std::get<0>(info.param)) + "_" +
+                                  sigabbrev_np(std::get<1>(info.param));
+                         });
 
 // Under a shell with job control, Ctrl-Z suspends the reader: the shell gets the terminal
 // back as it was, and fg brings the screen back as it was left.
@@ -379,10 +381,9 @@ TEST(ProgramInTmux, ATerminalThatCannotShowTheScreenGetsOneLineAndIsLeftAlone) {
     const char* redirections;
     const char* message;
   };
-  for (const Case& c :
-       {Case{"TERM=dumb", "", "rivex: this terminal cannot show a full screen"},
-        Case{"env -u TERM", "", "rivex: this terminal cannot show a full screen"},
-        Case{"", ">&-", "rivex: standard input and output must be a terminal"}}) {
+  for (const Case& c : {Case{"TERM=dumb", "", "rivex: this terminal cannot show a full screen"},
+                        Case{"env -u TERM", "", "rivex: this terminal cannot show a full screen"},
+                        Case{"", ">&-", "rivex: standard input and output must be a terminal"}}) {
     PaneSetup setup;
     setup.environment = c.environment;
     setup.redirections = c.redirections;

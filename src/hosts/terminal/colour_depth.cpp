@@ -62,7 +62,8 @@ Rgb Grey256(int k) {
 // grey ramp; the first 16 are whatever the terminal's theme makes them).
 int Nearest256(const Rgb& c) {
   const int r = NearestLevel(c.r), g = NearestLevel(c.g), b = NearestLevel(c.b);
-  const Rgb cube{static_cast<std::uint8_t>(kCubeLevels[r]), static_cast<std::uint8_t>(kCubeLevels[g]),
+  const Rgb cube{static_cast<std::uint8_t>(kCubeLevels[r]),
+                 static_cast<std::uint8_t>(kCubeLevels[g]),
                  static_cast<std::uint8_t>(kCubeLevels[b])};
   int grey_step = 0;
   for (int k = 1; k < 24; ++k) {

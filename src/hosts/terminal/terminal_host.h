@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "hosts/render/frame_copy.h"
-#include "hosts/render/key_sinks.h"
 #include "hosts/render/image.h"
+#include "hosts/render/key_sinks.h"
 #include "hosts/terminal/colour_depth.h"
 #include "hosts/terminal/key_decoder.h"
 #include "hosts/terminal/screen_renderer.h"
@@ -79,7 +79,6 @@ class TerminalHost : public Host {
   // Asks the terminal what it can do; waits 100 ms at most, showing nothing meanwhile.
   TerminalAnswers AskTheTerminal();
   KeySink& KeysFor(KeySink& keys);
-
 
   std::chrono::steady_clock::time_point start_;
   std::int64_t clock_shift_us_ = 0;  // how far the machine's clock has been moved on at keys

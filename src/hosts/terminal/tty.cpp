@@ -52,8 +52,8 @@ sigset_t ScreenSignals() {
 
 // Signals whose default ends the process without a fault of ours (the real-time signals
 // too): the terminal is given back and the process ends with 128 + n.
-constexpr std::array kEndingSignals = {SIGTERM,   SIGINT,  SIGHUP,  SIGQUIT,  SIGUSR1,
-                                       SIGUSR2,   SIGALRM, SIGPOLL, SIGPROF,  SIGVTALRM,
+constexpr std::array kEndingSignals = {SIGTERM,   SIGINT,  SIGHUP,  SIGQUIT, SIGUSR1,
+                                       SIGUSR2,   SIGALRM, SIGPOLL, SIGPROF, SIGVTALRM,
                                        SIGSTKFLT, SIGPWR,  SIGXCPU, SIGXFSZ};
 // Faults: the terminal is given back and the process dies of its signal.
 constexpr std::array kCrashSignals = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGSYS};
@@ -321,7 +321,8 @@ void Tty::DrainForTheEnd() {
     // The terminal has stopped reading. It gets nothing more of the screen, but the leave
     // sequence is waiting for it when it reads again.
     tcflush(out_fd_, TCOFLUSH);
-    [[maybe_unused]] const ssize_t n = write(out_fd_, kCancelAndLeave.data(), kCancelAndLeave.size());
+    [[maybe_unused]] const ssize_t n =
+        write(out_fd_, kCancelAndLeave.data(), kCancelAndLeave.size());
   }
   unsent_.clear();
   sent_ = 0;

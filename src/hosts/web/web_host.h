@@ -33,7 +33,7 @@ class WebHost : public Host {
   void Show(std::int64_t now_us);
 
   double start_ms_;
-  Monitor screen_;  // the canvas: factor 1, which the page scales
+  Monitor screen_;                  // the canvas: factor 1, which the page scales
   std::vector<std::uint8_t> rgba_;  // the picture as the canvas takes it
 };
 
