@@ -11,8 +11,10 @@
 
 namespace rivex {
 
-// How far into a retrace the key comes: room for the program's own work before its wait.
-inline constexpr std::int64_t kKeyIntoRetraceUs = 20;
+// How far into a retrace (400 us long) the key comes: 200 us are left for the program's own
+// work before its wait (a key's handling takes microseconds), and the wait then ends within
+// that time.
+inline constexpr std::int64_t kKeyIntoRetraceUs = 200;
 
 // How far to move the clock on from `now_us` for a key read there.
 constexpr std::int64_t KeyPhaseShiftUs(std::int64_t now_us) {
