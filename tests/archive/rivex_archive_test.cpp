@@ -15,42 +15,24 @@
 #include <vector>
 
 #include "archive/zip_writer.h"
+#include "support/shell.h"
 
 namespace rivex {
 namespace {
 
+using testing::Have;
+using testing::MakeTempDir;
+using testing::Quoted;
+using testing::RunCommand;
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-fs::path MakeTempDir() {
-  std::string path = (fs::temp_directory_path() / "rivex-zip-XXXXXX").string();
-  return mkdtemp(path.data());
-}
-
-std::string Quoted(const std::string& s) {
-  std::string q = "'";
-  for (const char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-// Runs a shell command; what it wrote, and its exit status in `status`.
-std::string RunCommand(const std::string& command, int* status = nullptr) {
-  std::string out;
-  FILE* p = popen(command.c_str(), "r");
-  if (p == nullptr) return out;
-  char buf[4096];
-  std::size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  const int s = pclose(p);
-  if (status != nullptr) *status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
-  return out;
-}
 
 const std::string kRivex = std::string(RIVEX_BINARY_DIR) + "/rivex";
 
 // The sample magazine, in a folder inside an archive as people keep it.
 struct SampleArchive {
-  SampleArchive() : dir(MakeTempDir()), zip(dir / "Rivex issues.zip") {
+  SampleArchive() : dir(MakeTempDir("rivex-zip")), zip(dir / "Rivex issues.zip") {
     std::vector<testing::ZipMember> members = {{"README.TXT", "The sample magazine.\r\n"}};
     for (const auto& entry : fs::directory_iterator(fs::path(RIVEX_SOURCE_DIR) / "examples")) {
       const std::string name = entry.path().filename().string();
@@ -141,7 +123,7 @@ class Pane {
 };
 
 bool HaveTmux() {
-  return std::system("command -v tmux >/dev/null 2>&1") == 0;
+  return Have("tmux");
 }
 
 TEST(RivexOnAnArchive, ShowsTheIssuesInsideAndReadsAnArticle) {

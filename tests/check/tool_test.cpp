@@ -14,11 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "support/shell.h"
 #include "support/temp_dir.h"
 #include "tools/check/findings.h"
 
 namespace rivex {
 namespace {
+
+using testing::Quoted;
 
 namespace fs = std::filesystem;
 
@@ -29,12 +32,6 @@ struct Ran {
   std::string out, err;
   int status = -1;
 };
-
-std::string Quoted(const std::string& s) {
-  std::string q = "'";
-  for (const char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
 
 std::string ReadAll(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -9,38 +9,26 @@
 #include <filesystem>
 #include <string>
 
+#include "support/shell.h"
+
 namespace rivex {
 namespace {
 
-namespace fs = std::filesystem;
+using testing::Have;
+using testing::MakeTempDir;
+using testing::Quoted;
+using testing::RunCommand;
 
-std::string Quoted(const std::string& s) {
-  std::string q = "'";
-  for (const char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+namespace fs = std::filesystem;
 
 // What the shell command printed on both its outputs, then "status=N".
 std::string Output(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen((command + " 2>&1; echo status=$?").c_str(), "r")) {
-    char buf[4096];
-    for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
-
-bool Have(const std::string& program) {
-  return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
+  return RunCommand(command + " 2>&1; echo status=$?");
 }
 
 class Scratch {
  public:
-  Scratch() {
-    std::string pattern = (fs::temp_directory_path() / "rivex-install-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
+  Scratch() { path_ = MakeTempDir("rivex-install"); }
   ~Scratch() {
     std::error_code ignored;
     fs::remove_all(path_, ignored);

@@ -17,8 +17,15 @@
 #include <thread>
 #include <vector>
 
+#include "support/shell.h"
+
 namespace rivex {
 namespace {
+
+using testing::Have;
+using testing::MakeTempDir;
+using testing::Quoted;
+using testing::RunCommand;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -42,31 +49,8 @@ const ScreenTexts kFarewell{"the farewell screen", {"Rivex v1.O1", "Coded by Que
 // Every screen is entered with a fade out and a fade in, 64 display frames each.
 constexpr auto kTwoFades = 1900ms;
 
-// A fresh directory under the system's temporary directory.
-fs::path MakeTempDir(const std::string& prefix) {
-  std::string path = (fs::temp_directory_path() / (prefix + "-XXXXXX")).string();
-  return mkdtemp(path.data());
-}
-
-std::string RunCommand(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buf[4096];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
-
-std::string Quoted(const std::string& s) {
-  std::string q = "'";
-  for (const char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
 bool HaveTmux() {
-  return std::system("command -v tmux >/dev/null 2>&1") == 0;
+  return Have("tmux");
 }
 
 // How the pane runs build/rivex.

@@ -25,28 +25,17 @@
 #include "hosts/render/raster.h"
 #include "hosts/terminal/picture_bytes.h"
 #include "hosts/terminal/terminal_screen.h"
+#include "support/shell.h"
 #include "terminal/xwd_file.h"
 
 namespace rivex {
 namespace {
 
+using testing::Have;
+using testing::RunCommand;
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-bool Have(const char* tool) {
-  return std::system(("command -v " + std::string(tool) + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::string RunCommand(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buf[4096];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
 
 // A process of ours, ended and reaped when it goes.
 class Process {
