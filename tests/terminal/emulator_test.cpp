@@ -116,8 +116,8 @@ TEST(Emulator, EveryCodeAndAttributeShowsAsItsGlyphInItsColours) {
   check.Show(s.frame(), "all codes");
 }
 
-TEST(Emulator, EveryStepOfAFadeShows) {
-  Screens s;
+// The menu faded in (and out again when `and_out`), every presented frame kept.
+void FadeTheMenu(Screens& s, bool and_out) {
   s.Menu();
   s.machine.bios.SetCursorShape(0x20, 0);
   PaletteFades fades(s.machine);
@@ -125,8 +125,13 @@ TEST(Emulator, EveryStepOfAFadeShows) {
   fades.BlackPalette();
   s.host.keep_frames = true;
   fades.FadeIn();
-  fades.FadeOut();
+  if (and_out) fades.FadeOut();
   s.host.keep_frames = false;
+}
+
+TEST(Emulator, EveryStepOfAFadeShows) {
+  Screens s;
+  FadeTheMenu(s, true);
   ASSERT_GE(s.host.frames.size(), 128u);
   Check check(80, 25);
   int i = 0;
@@ -215,14 +220,7 @@ TEST(Emulator, At256ColoursEveryAttributeIsTheNearestOfTheCube) {
 // every step the terminal shows each cell in the colour it should.
 TEST(Emulator, EveryStepOfAFadeShowsAtEveryDepth) {
   Screens s;
-  s.Menu();
-  s.machine.bios.SetCursorShape(0x20, 0);
-  PaletteFades fades(s.machine);
-  fades.SavePalette();
-  fades.BlackPalette();
-  s.host.keep_frames = true;
-  fades.FadeIn();
-  s.host.keep_frames = false;
+  FadeTheMenu(s, false);
   for (const ColourDepth depth : {ColourDepth::k256, ColourDepth::k16}) {
     Emulator e(80, 25);
     ScreenRenderer renderer(depth);
