@@ -23,8 +23,6 @@ struct ColourEnvironment {
   const char* term = nullptr;
 };
 ColourEnvironment ColourEnvironmentNow();
-// The depth RIVEX_COLOR asks for, or nothing when it is unset or names no depth.
-std::optional<ColourDepth> ForcedColourDepth(const ColourEnvironment& env);
 // The depth the environment says the terminal has, if it says.
 std::optional<ColourDepth> AnnouncedColourDepth(const ColourEnvironment& env);
 // The depth to use without the terminal's word on 24-bit colour.

@@ -30,8 +30,8 @@ constexpr std::string_view kLeaveScreen =
     "\x1b[?7h"
     "\x1b[?25h"
     "\x1b[?1049l";
-constexpr char kCancel = '\x18';  // CAN: a control sequence in progress is abandoned
-// What the terminal gets when what it had not read yet is dropped.
+// What the terminal gets when what it had not read yet is dropped: CAN abandons a control
+// sequence in progress, then the leave sequence.
 constexpr std::string_view kCancelAndLeave =
     "\x18\x1b[?2026l\x1b[r\x1b[0m\x1b[?1007l\x1b[?7h\x1b[?25h\x1b[?1049l";
 static_assert(kCancelAndLeave.substr(1) == kLeaveScreen);
@@ -249,13 +249,9 @@ void Tty::Leave(std::string_view then) {
   // wait behind it: what the terminal has not read of it is dropped, and a CAN ends
   // whatever sequence it got only part of.
   const bool cut = HasUnsent();
-  unsent_.clear();
+  if (cut) tcflush(out_fd_, TCOFLUSH);
+  unsent_.assign(cut ? kCancelAndLeave : kLeaveScreen);
   sent_ = 0;
-  if (cut) {
-    tcflush(out_fd_, TCOFLUSH);
-    unsent_.assign(1, kCancel);
-  }
-  unsent_.append(kLeaveScreen);
   unsent_.append(then);
   DrainForTheEnd();
   SetOutputBlocking(true);

@@ -75,7 +75,6 @@ class Tty {
   int input_fd() const { return 0; }
   int output_fd() const { return out_fd_; }
   int signal_fd() const { return signal_fd_; }
-  bool own_output() const { return own_out_fd_; }
 
  private:
   void SetOutputBlocking(bool blocking);
