@@ -126,7 +126,6 @@ ColourEnvironment ColourEnvironmentNow() {
   return {std::getenv("RIVEX_COLOR"), std::getenv("COLORTERM"), std::getenv("TERM")};
 }
 
-
 std::optional<ColourDepth> AnnouncedColourDepth(const ColourEnvironment& env) {
   if (const auto forced = ForcedColourDepth(env)) return forced;
   if (Is(env.colorterm, "truecolor") || Is(env.colorterm, "24bit")) {
