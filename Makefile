@@ -47,8 +47,10 @@ run: deps-build
 	@cd examples && ../$(BUILD)/rivex
 
 # The browser tests need the page built: where its tools cannot be had, they are skipped
-# (and say so) while every other test still runs.
+# (and say so) while every other test still runs. The benchmarks are built too, so that they
+# keep building.
 test: deps-test
+	@cmake -S . -B $(BUILD) -DRIVEX_BENCH=ON >/dev/null
 	@$(MAKE) --no-print-directory build
 	@if tools/install-deps.sh web; then $(MAKE) --no-print-directory web-build; \
 	  else echo "rivex: the web tools could not be installed: the page's tests are skipped"; fi

@@ -1,7 +1,8 @@
 // Bytes the terminal renderer writes for the moves that matter most: one fade step of the
 // issue menu and its whole fade in, a one-line and a one-page move of the pager, 20 Down
-// and 5 Page Down through the pager from its top, and a full repaint.
-//   build/bench/terminal_bytes        prints one "name: bytes" line each
+// and 5 Page Down through the pager from its top, and a full repaint; and the time it takes
+// to make a frame of that walk into cells and the cells into bytes.
+//   build/bench/terminal_bytes        prints one "name: value" line each
 //   build/bench/terminal_bytes --show also prints the bytes of a fade step, a line scroll
 //                                     and a page move, escapes written out
 // RIVEX_COLOR=256 or 16 takes that colour depth in place of truecolor.
@@ -175,7 +176,9 @@ Moves FromStandIns() {
 
 // RIVEX_COLOR=256 or 16 measures the bytes at that colour depth.
 ColourDepth Depth() {
-  return ForcedColourDepth(ColourEnvironmentNow()).value_or(ColourDepth::kTrueColour);
+  ColourEnvironment env;
+  env.rivex_color = std::getenv("RIVEX_COLOR");
+  return AnnouncedColourDepth(env).value_or(ColourDepth::kTrueColour);
 }
 
 std::string Bytes(const FrameCopy& from, const FrameCopy& to) {
@@ -242,13 +245,40 @@ int main(int argc, char** argv) {
     std::printf("pager_20_down: %zu\n", RunBytes(moves->walk, 1, 20));
     std::printf("pager_5_page_down: %zu\n", RunBytes(moves->walk, 21, 25));
     std::printf("pager_20_down_5_page_down: %zu\n", RunBytes(moves->walk, 1, 25));
-    // The time to work out a frame of the walk, the renderer's part of a key's latency.
+    // The time to work out a frame of the walk, the renderer's part of a key's latency:
+    // the frame made into cells, then the cells into bytes, for a line (the 20 Down) and for
+    // a page (the 5 Page Down).
+    constexpr int kRounds = 400;
+    std::vector<TermScreen> screens;
     const auto start = std::chrono::steady_clock::now();
-    constexpr int kRounds = 20;
-    for (int round = 0; round < kRounds; ++round) RunBytes(moves->walk, 1, 25);
-    const std::chrono::duration<double, std::micro> spent =
+    for (int round = 0; round < kRounds; ++round) {
+      screens.clear();
+      for (const FrameCopy& frame : moves->walk) {
+        screens.push_back(ComposeScreen(frame.view(), 80, 25));
+      }
+    }
+    const std::chrono::duration<double, std::micro> composing =
         std::chrono::steady_clock::now() - start;
-    std::printf("pager_render_us_per_frame: %.1f\n", spent.count() / (kRounds * 26));
+    std::vector<double> spent(screens.size());
+    for (int round = 0; round < kRounds; ++round) {
+      ScreenRenderer renderer(Depth());
+      for (std::size_t k = 0; k < screens.size(); ++k) {
+        const auto before = std::chrono::steady_clock::now();
+        renderer.Render(screens[k]);
+        spent[k] +=
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - before)
+                .count();
+      }
+    }
+    const auto average = [&](std::size_t first, std::size_t last) {
+      double sum = 0;
+      for (std::size_t k = first; k <= last; ++k) sum += spent[k];
+      return sum / (kRounds * static_cast<double>(last - first + 1));
+    };
+    std::printf("pager_compose_us_per_frame: %.1f\n",
+                composing.count() / (kRounds * static_cast<double>(screens.size())));
+    std::printf("pager_render_us_per_line: %.1f\n", average(1, 20));
+    std::printf("pager_render_us_per_page: %.1f\n", average(21, 25));
   }
   std::printf("full_repaint: %zu\n",
               fresh.Render(ComposeScreen(moves->menu.view(), 80, 25)).size());

@@ -11,7 +11,7 @@ build=(cmake make g++ libgtest-dev pkg-config libfreetype-dev libpng-dev zlib1g-
 x_tests=(xvfb xterm xfonts-base x11-apps xdotool libx11-dev)
 case "${1:-build}" in
   build) wanted=("${build[@]}") ;;
-  test) wanted=("${build[@]}" pkg-config libvterm-dev tmux groff-base dpkg-dev "${x_tests[@]}") ;;
+  test) wanted=("${build[@]}" pkg-config libbenchmark-dev libvterm-dev tmux groff-base dpkg-dev "${x_tests[@]}") ;;
   bench) wanted=("${build[@]}" pkg-config libbenchmark-dev libvterm-dev less python3) ;;
   fuzz) wanted=("${build[@]}" clang libclang-rt-14-dev pkg-config libvterm-dev) ;;
   package) wanted=("${build[@]}" dpkg-dev) ;;

@@ -53,7 +53,7 @@ std::vector<std::string> Lines(const std::string& text) {
 std::vector<GlyphCell> CellsOfAnsi(const std::string& ansi) {
   std::vector<GlyphCell> cells;
   for (const std::string& line : Lines(ansi)) {
-    GlyphCell pen;
+    GlyphCell pen{' ', kBlack, kBlack, false};
     std::size_t i = 0;
     const std::size_t row_start = cells.size();
     while (i < line.size()) {

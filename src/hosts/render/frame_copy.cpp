@@ -35,6 +35,13 @@ Frame FrameCopy::view() const {
   return f;
 }
 
+bool FrameCopy::SameContent(const FrameCopy& o) const {
+  return mode == o.mode && text == o.text && pixels == o.pixels && dac == o.dac &&
+         attribute_registers == o.attribute_registers && cursor_column == o.cursor_column &&
+         cursor_row == o.cursor_row && cursor_start == o.cursor_start &&
+         cursor_end == o.cursor_end && cursor_visible == o.cursor_visible;
+}
+
 std::string FrameCopy::Row(int row, int from, int to) const {
   std::string s;
   for (int c = from; c <= to; ++c) s += static_cast<char>(Char(c, row));

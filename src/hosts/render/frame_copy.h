@@ -23,6 +23,8 @@ struct FrameCopy {
   }
   // Columns `from` to `to` of a row (1-based) as text.
   std::string Row(int row, int from = 1, int to = 80) const;
+  // Whether the two show the same, whenever each was taken.
+  bool SameContent(const FrameCopy& other) const;
 
   std::uint8_t mode = 3;
   std::array<std::uint8_t, 4000> text{};

@@ -11,10 +11,10 @@
 
 namespace rivex {
 
-// How far into a retrace (400 us long) the key comes: 200 us are left for the program's own
-// work before its wait (a key's handling takes microseconds), and the wait then ends within
-// that time.
-inline constexpr std::int64_t kKeyIntoRetraceUs = 200;
+// How far into a retrace (400 us long) the key comes: 40 us are left for the program's own
+// work before its wait (a key's handling up to its first look at the status port takes a
+// few microseconds), and the wait then ends within that time.
+inline constexpr std::int64_t kKeyIntoRetraceUs = 360;
 
 // How far to move the clock on from `now_us` for a key read there.
 constexpr std::int64_t KeyPhaseShiftUs(std::int64_t now_us) {

@@ -1,6 +1,7 @@
 #include "hosts/render/text_rows.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
 #include "hosts/render/screen_look.h"
@@ -23,15 +24,15 @@ void AppendTrueColour(std::string& params, const Rgb& c, bool background) {
 }
 
 std::vector<GlyphCell> TextScreenCells(const Frame& frame) {
-  std::vector<GlyphCell> cells;
-  cells.reserve(kScreenColumns * kScreenRows);
-  for (int row = 0; row < kScreenRows; ++row) {
-    for (int column = 0; column < kScreenColumns; ++column) {
-      const TextCellLook look = LookOfTextCell(frame, column, row);
-      // Code 0 and the space are the same blank; keeping one form lets them compare equal.
-      cells.push_back(
-          {look.code == 0 ? std::uint8_t{' '} : look.code, look.fg, look.bg, look.blink});
-    }
+  // Every cell takes its colours from the same 16: each is looked up once.
+  std::array<Rgb, 16> colours;
+  for (int c = 0; c < 16; ++c) colours[c] = TextColour(frame.dac, frame.attribute_registers, c);
+  std::vector<GlyphCell> cells(kScreenColumns * kScreenRows);
+  for (std::size_t at = 0; at < cells.size(); ++at) {
+    const std::uint8_t code = frame.text[2 * at], attr = frame.text[2 * at + 1];
+    // Code 0 and the space are the same blank; keeping one form lets them compare equal.
+    cells[at] = {code == 0 ? std::uint8_t{' '} : code, colours[attr & 15], colours[(attr >> 4) & 7],
+                 (attr & 0x80) != 0};
   }
   return cells;
 }
@@ -46,8 +47,8 @@ std::vector<GlyphCell> PictureInHalfBlocks(const Frame& frame, int width, int he
       const Rgb bottom =
           y + 1 < height ? pixels[static_cast<std::size_t>(y + 1) * width + x] : kBlack;
       // Two pixels of one colour are a blank of that colour: fewer bytes, same look.
-      cells.push_back(top == bottom ? GlyphCell{' ', kBlack, top}
-                                    : GlyphCell{kUpperHalfBlock, top, bottom});
+      cells.push_back(top == bottom ? GlyphCell{' ', kBlack, top, false}
+                                    : GlyphCell{kUpperHalfBlock, top, bottom, false});
     }
   }
   return cells;

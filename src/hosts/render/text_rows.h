@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "hosts/render/cp437.h"
@@ -17,12 +18,15 @@ namespace rivex {
 inline constexpr Rgb kBlack{0, 0, 0};
 inline constexpr std::uint8_t kUpperHalfBlock = 223;  // the code page 437 code of the glyph
 
-// One character cell: a code page 437 glyph in 24-bit colour.
-struct GlyphCell {
-  std::uint8_t glyph = ' ';
-  Rgb fg{}, bg{};
-  bool blink = false;
+// One character cell: a code page 437 glyph in 24-bit colour. Eight bytes, aligned as one
+// word and trivial, so that screens of cells are copied, filled and compared a word at a
+// time; give every member when making one.
+struct alignas(8) GlyphCell {
+  std::uint8_t glyph;
+  Rgb fg, bg;
+  bool blink;
 };
+static_assert(std::is_trivial_v<GlyphCell>);
 
 // A blank shows its background only.
 constexpr bool IsBlank(std::uint8_t glyph) {

@@ -59,7 +59,7 @@ std::string ShotText(const Frame& frame) {
       const Rgb upper_dot = cell.glyph == kUpperHalfBlock ? cell.fg : cell.bg;
       const bool upper = upper_dot != kBlack;
       const bool lower = cell.bg != kBlack;
-      cell = {kBlocks[(upper ? 1 : 0) | (lower ? 2 : 0)]};
+      cell = {kBlocks[(upper ? 1 : 0) | (lower ? 2 : 0)], kBlack, kBlack, false};
     }
   }
   return Utf8Rows(cells, kScreenColumns, "\n");

@@ -1,7 +1,10 @@
 #include "hosts/terminal/screen_renderer.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -26,52 +29,91 @@ void AppendNumber(std::string& out, int n) {
   while (len > 0) out += digits[--len];
 }
 
+std::size_t Digits(int n) {
+  std::size_t digits = 1;
+  for (; n >= 10; n /= 10) ++digits;
+  return digits;
+}
+
 // A control sequence with one parameter whose default is 1: the 1 is left out.
+void AppendCsi(std::string& out, int n, char final) {
+  out += "\x1b[";
+  if (n != 1) AppendNumber(out, n);
+  out += final;
+}
+
 std::string Csi(int n, char final) {
-  std::string s = "\x1b[";
-  if (n != 1) AppendNumber(s, n);
-  s += final;
+  std::string s;
+  AppendCsi(s, n, final);
   return s;
 }
 
-std::string CursorPosition(int column, int row) {
-  std::string s = "\x1b[";
-  if (row != 0 || column != 0) AppendNumber(s, row + 1);
+std::size_t CsiSize(int n) {
+  return 3 + (n != 1 ? Digits(n) : 0);
+}
+
+void AppendCursorPosition(std::string& out, int column, int row) {
+  out += "\x1b[";
+  if (row != 0 || column != 0) AppendNumber(out, row + 1);
   if (column != 0) {
-    s += ';';
-    AppendNumber(s, column + 1);
+    out += ';';
+    AppendNumber(out, column + 1);
   }
-  s += 'H';
-  return s;
+  out += 'H';
+}
+
+std::size_t CursorPositionSize(int column, int row) {
+  return 3 + (row != 0 || column != 0 ? Digits(row + 1) : 0) +
+         (column != 0 ? 1 + Digits(column + 1) : 0);
 }
 
 std::string_view Glyph(std::uint8_t code) {
   return Cp437Utf8()[code];
 }
 
+// Whether two rows hold the same cells, byte for byte: then they look the same, and most
+// rows of a frame are so.
+bool SameCells(const TermCell* a, const TermCell* b, int width) {
+  return std::memcmp(a, b, static_cast<std::size_t>(width) * sizeof(TermCell)) == 0;
+}
+
+// The bytes of a cell taken as one word that hold its glyph (byte 0) and its background
+// (bytes 4 to 6).
+static_assert(offsetof(TermCell, glyph) == 0 && offsetof(TermCell, bg) == 4);
+static_assert(std::endian::native == std::endian::little);
+constexpr std::uint64_t kGlyphAndBackground = 0x00FFFFFF000000FFull;
+
 // A key of how a row looks: rows that look the same have the same key. `uniform` tells
 // whether every cell of the row looks like its first.
 std::uint64_t RowKey(const TermScreen& s, int row, bool& uniform) {
-  std::uint64_t h = 1469598103934665603ull;
-  const auto mix = [&h](std::uint64_t v) { h = (h ^ v) * 1099511628211ull; };
-  const TermCell& first = s.at(s.left, row);
+  // Four hashes side by side, one for every fourth cell, so that they do not wait on each
+  // other; a key only picks rows to compare, so it need not be strong.
+  std::uint64_t lanes[4] = {1469598103934665603ull, 1469598103934665603ull ^ 1,
+                            1469598103934665603ull ^ 2, 1469598103934665603ull ^ 3};
+  const TermCell* cells = s.area_row(row);
+  const TermCell& first = cells[0];
   uniform = true;
-  for (int c = s.left; c < s.left + s.width; ++c) {
-    const TermCell& cell = s.at(c, row);
+  for (int i = 0; i < s.width; ++i) {
+    const TermCell& cell = cells[i];
     if (!LooksSame(cell, first)) uniform = false;
-    mix(cell.glyph);
-    mix((cell.bg.r << 16) | (cell.bg.g << 8) | cell.bg.b);
-    if (!IsBlank(cell.glyph)) {
-      mix((cell.fg.r << 16) | (cell.fg.g << 8) | cell.fg.b | (cell.blink ? 1u << 24 : 0u));
-    }
+    // The cell as one word, with what a blank does not show (its foreground and blink)
+    // left out.
+    std::uint64_t word;
+    std::memcpy(&word, &cell, sizeof word);
+    if (IsBlank(cell.glyph)) word &= kGlyphAndBackground;
+    std::uint64_t& h = lanes[i & 3];
+    h = (h ^ word) * 1099511628211ull;
   }
-  return h;
+  return lanes[0] ^ (lanes[1] * 3) ^ (lanes[2] * 5) ^ (lanes[3] * 7);
 }
 
 // Two rows of screens of the same geometry.
 bool RowsLookSame(const TermScreen& a, int row_a, const TermScreen& b, int row_b) {
-  for (int c = a.left; c < a.left + a.width; ++c) {
-    if (!LooksSame(a.at(c, row_a), b.at(c, row_b))) return false;
+  const TermCell* cells_a = a.area_row(row_a);
+  const TermCell* cells_b = b.area_row(row_b);
+  if (SameCells(cells_a, cells_b, a.width)) return true;
+  for (int i = 0; i < a.width; ++i) {
+    if (!LooksSame(cells_a[i], cells_b[i])) return false;
   }
   return true;
 }
@@ -81,6 +123,17 @@ bool RowsLookSame(const TermScreen& a, int row_a, const TermScreen& b, int row_b
 // A region is left set for the next move of the same rows; within it a line feed at its
 // last row (or a reverse index at its first) scrolls it too.
 enum class ScrollWay { kRegion, kRegionEdge, kLines, kEdge };
+
+// Clears the whole terminal to black, with every colour attribute reset.
+std::string ClearAllBytes(ColourDepth depth) {
+  std::string params = "0";
+  AppendBackground(params, depth, kBlack);
+  return "\x1b[" + params + "m\x1b[2J";
+}
+
+std::size_t ClearAllSize(ColourDepth depth) {
+  return ClearAllBytes(depth).size();
+}
 
 // Sets the scroll region to rows top..bottom of the terminal; this homes the cursor.
 std::string RegionSequence(int top, int bottom) {
@@ -100,9 +153,7 @@ class Painter {
 
   // Clears the whole terminal to black and forgets the colours in force.
   void ClearAll() {
-    std::string params = "0";
-    AppendBackground(params, depth_, kBlack);
-    out_ += "\x1b[" + params + "m\x1b[2J";
+    out_ += ClearAllBytes(depth_);
     s_.pen = {std::nullopt, kBlack, false};
     std::fill(s_.shown.cells.begin(), s_.shown.cells.end(), TermScreen::kOutside);
   }
@@ -110,7 +161,13 @@ class Painter {
   // Moves rows top..bottom (of the terminal, inside the drawn area) by `k` rows up (k > 0)
   // or down (k < 0); the rows uncovered come in blank and black, and the black around the
   // area stays black. Terminals fill the rows they bring in with the background in force.
+  // Every way moves the cells alike: ScrollCells does that part alone.
   void Scroll(int top, int bottom, int k, ScrollWay way) {
+    ScrollBytes(top, bottom, k, way);
+    ScrollCells(top, bottom, k);
+  }
+
+  void ScrollBytes(int top, int bottom, int k, ScrollWay way) {
     SetBackground(kBlack);
     const int n = k > 0 ? k : -k;
     const int last_row = s_.shown.rows - 1;
@@ -169,6 +226,9 @@ class Painter {
         }
         break;
     }
+  }
+
+  void ScrollCells(int top, int bottom, int k) {
     TermScreen& sh = s_.shown;
     const auto row_begin = [&sh](int r) {
       return sh.cells.begin() + static_cast<std::ptrdiff_t>(r - sh.top) * sh.width;
@@ -182,32 +242,45 @@ class Painter {
     }
   }
 
-  // Writes every cell of `target` that does not look as it should.
-  void Diff(const TermScreen& target) {
-    const int right = target.left + target.width;
+  // From here on the painting is given up once it is sure to write at least `limit` bytes in
+  // all: `pending` cells still to draw show a glyph, and each takes a byte at least.
+  void Limit(std::size_t limit, std::size_t pending) {
+    limit_ = limit;
+    pending_ = pending;
+  }
+
+  // Writes every cell of `target` that does not look as it should; false when given up.
+  bool Diff(const TermScreen& target) {
     for (int r = target.top; r < target.top + target.height; ++r) {
-      int c = target.left;
-      while (c < right) {
-        if (LooksSame(s_.shown.at(c, r), target.at(c, r))) {
-          ++c;
+      const TermCell* want = target.area_row(r);
+      const TermCell* have = s_.shown.area_row(r);
+      if (SameCells(have, want, target.width)) continue;
+      int i = 0;
+      while (i < target.width) {
+        if (LooksSame(have[i], want[i])) {
+          ++i;
           continue;
         }
+        const int c = target.left + i;
         const int erased = TryErase(target, c, r);
         if (erased > 0) {
-          c += erased;
+          i += erased;
           continue;
         }
         MoveTo(c, r);
-        Put(target.at(c, r));
-        ++c;
+        Put(want[i]);
+        if (OverLimit()) return false;
+        ++i;
       }
     }
+    return true;
   }
 
   // The same cells written colour by colour: all cells of one look, in reading order, then
   // those of the next, so that each set of colours goes out once however the looks
   // interleave; a blank goes with the first colours of its background. False, with nothing
-  // written, when the cells to write have a single look, as Diff writes them then.
+  // written, when the cells to write have a single look, as Diff writes them then; false too
+  // when given up.
   bool DiffByColour(const TermScreen& target) {
     struct Look {
       bool blank;
@@ -220,12 +293,16 @@ class Painter {
     };
     struct Place {
       int column, row;
+      std::size_t index;  // in the area's cells
     };
-    const int right = target.left + target.width;
     std::vector<Place> changed;
     for (int r = target.top; r < target.top + target.height; ++r) {
-      for (int c = target.left; c < right; ++c) {
-        if (!LooksSame(s_.shown.at(c, r), target.at(c, r))) changed.push_back({c, r});
+      const TermCell* want = target.area_row(r);
+      const TermCell* have = s_.shown.area_row(r);
+      if (SameCells(have, want, target.width)) continue;
+      const std::size_t first = static_cast<std::size_t>(want - target.cells.data());
+      for (int i = 0; i < target.width; ++i) {
+        if (!LooksSame(have[i], want[i])) changed.push_back({target.left + i, r, first + i});
       }
     }
     std::vector<Look> looks;
@@ -233,24 +310,62 @@ class Painter {
     if (s_.pen.fg && s_.pen.bg && s_.pen.blink) {
       looks.push_back({false, *s_.pen.fg, *s_.pen.bg, *s_.pen.blink});
     }
-    const auto taken = [&looks](const TermCell& t) {
-      return std::any_of(looks.begin(), looks.end(), [&t](const Look& l) { return l.Takes(t); });
+    // The first look that takes a cell, or -1. Cells come in runs of one look, words with
+    // blanks between them: the last answer for a blank and for a glyph is kept while the
+    // looks stay as they are.
+    struct Asked {
+      const TermCell* cell = nullptr;
+      int answer = -1;
+    };
+    Asked asked[2];  // for a glyph, for a blank
+    const auto first_look = [&](const TermCell& t) {
+      Asked& last = asked[IsBlank(t.glyph) ? 1 : 0];
+      if (last.cell != nullptr && SameColours(*last.cell, t)) return last.answer;
+      last.cell = &t;
+      last.answer = -1;
+      for (std::size_t l = 0; l < looks.size() && last.answer < 0; ++l) {
+        if (looks[l].Takes(t)) last.answer = static_cast<int>(l);
+      }
+      return last.answer;
+    };
+    const auto add_look = [&](const Look& look) {
+      looks.push_back(look);
+      asked[0] = asked[1] = Asked{};
     };
     for (const Place& at : changed) {
-      const TermCell& t = target.at(at.column, at.row);
-      if (!IsBlank(t.glyph) && !taken(t)) looks.push_back({false, t.fg, t.bg, t.blink});
+      const TermCell& t = target.cells[at.index];
+      if (IsBlank(t.glyph) || first_look(t) >= 0) continue;
+      add_look({false, t.fg, t.bg, t.blink});
     }
     for (const Place& at : changed) {
-      const TermCell& t = target.at(at.column, at.row);
-      if (!taken(t)) looks.push_back({true, kBlack, t.bg, false});
+      const TermCell& t = target.cells[at.index];
+      if (first_look(t) >= 0) continue;
+      add_look({true, kBlack, t.bg, false});
     }
     if (looks.size() < 2) return false;
-    for (const Look& look : looks) {
+    // Each cell goes with the first look that takes it: the cells of each look, in reading
+    // order, one look after the other.
+    std::vector<std::size_t> begin(looks.size() + 1, 0);
+    std::vector<int> look_of(changed.size());
+    for (std::size_t k = 0; k < changed.size(); ++k) {
+      look_of[k] = first_look(target.cells[changed[k].index]);
+      ++begin[static_cast<std::size_t>(look_of[k]) + 1];
+    }
+    for (std::size_t l = 0; l < looks.size(); ++l) begin[l + 1] += begin[l];
+    std::vector<std::size_t> order(changed.size());
+    {
+      std::vector<std::size_t> next(begin.begin(), begin.end() - 1);
+      for (std::size_t k = 0; k < changed.size(); ++k) {
+        order[next[static_cast<std::size_t>(look_of[k])]++] = k;
+      }
+    }
+    for (std::size_t l = 0; l < looks.size(); ++l) {
       int done_row = -1, done_column = 0;  // cells before this one are drawn (erased runs)
-      for (const Place& at : changed) {
+      for (std::size_t k = begin[l]; k < begin[l + 1]; ++k) {
+        const Place& at = changed[order[k]];
         if (at.row == done_row && at.column < done_column) continue;
-        const TermCell& t = target.at(at.column, at.row);
-        if (!look.Takes(t) || LooksSame(s_.shown.at(at.column, at.row), t)) continue;
+        const TermCell& t = target.cells[at.index];
+        if (LooksSame(s_.shown.cells[at.index], t)) continue;
         const int erased = TryErase(target, at.column, at.row);
         if (erased > 0) {
           done_row = at.row;
@@ -259,6 +374,7 @@ class Painter {
         }
         MoveTo(at.column, at.row);
         Put(t);
+        if (OverLimit()) return false;
       }
     }
     return true;
@@ -293,21 +409,23 @@ class Painter {
   // A run of blanks in one background from (c, r) is erased in one sequence when that is
   // shorter than writing it; returns how many cells it took, or 0.
   int TryErase(const TermScreen& target, int c, int r) {
-    const TermCell& first = target.at(c, r);
+    const TermCell* want = target.area_row(r) - target.left;  // indexed by column
+    const TermCell* have = s_.shown.area_row(r) - target.left;
+    const TermCell& first = want[c];
     if (first.glyph != ' ') return 0;
     const int right = target.left + target.width;
     int end = c, changed = 0, last_changed = c;
-    while (end < right && target.at(end, r).glyph == ' ' && target.at(end, r).bg == first.bg) {
-      if (!LooksSame(s_.shown.at(end, r), target.at(end, r))) {
+    while (end < right && want[end].glyph == ' ' && want[end].bg == first.bg) {
+      if (!LooksSame(have[end], want[end])) {
         ++changed;
         last_changed = end;
       }
       ++end;
     }
+    // No erase is shorter than three bytes.
+    if (changed <= 3) return 0;
     bool more_after = false;
-    for (int k = end; k < right && !more_after; ++k) {
-      more_after = !LooksSame(s_.shown.at(k, r), target.at(k, r));
-    }
+    for (int k = end; k < right && !more_after; ++k) more_after = !LooksSame(have[k], want[k]);
     // Erasing to the end of the line reaches past the area, where all is black.
     const bool to_edge = end == right && (right == target.columns || first.bg == kBlack);
     const int n = last_changed - c + 1;
@@ -319,7 +437,7 @@ class Painter {
     SetBackground(first.bg);
     out_ += sequence;
     const int last = to_edge ? right - 1 : last_changed;
-    for (int k = c; k <= last; ++k) s_.shown.cell(k, r) = TermCell{' ', kBlack, first.bg};
+    for (int k = c; k <= last; ++k) s_.shown.cell(k, r) = TermCell{' ', kBlack, first.bg, false};
     return last - c + 1;
   }
 
@@ -333,6 +451,7 @@ class Painter {
 
   // The colours a cell needs, changing only what differs from those in force.
   void SetPen(const TermCell& cell) {
+    if (Reprintable(cell)) return;  // the colours in force are the cell's
     std::string params;
     if (!IsBlank(cell.glyph)) {
       if (s_.pen.fg != cell.fg) AppendForeground(params, depth_, cell.fg);
@@ -348,7 +467,10 @@ class Painter {
     if (!params.empty()) out_ += "\x1b[" + params + "m";
   }
 
+  bool OverLimit() const { return out_.size() + pending_ >= limit_; }
+
   void Put(const TermCell& cell) {
+    if (!IsBlank(cell.glyph) && pending_ > 0) --pending_;
     SetPen(cell);
     out_ += Glyph(cell.glyph);
     s_.shown.cell(s_.cursor_column, s_.cursor_row) = cell;
@@ -364,7 +486,8 @@ class Painter {
   }
 
   void MoveTo(int c, int r) {
-    out_ += Move(c, r);
+    if (s_.cursor_column == c && s_.cursor_row == r) return;
+    AppendMove(c, r);
     s_.cursor_column = c;
     s_.cursor_row = r;
   }
@@ -373,66 +496,158 @@ class Painter {
   // The first cell of `target` not yet as it should be, or false when there is none.
   bool FirstToDraw(const TermScreen& target, int& column, int& row) const {
     for (row = target.top; row < target.top + target.height; ++row) {
-      for (column = target.left; column < target.left + target.width; ++column) {
-        if (!LooksSame(s_.shown.at(column, row), target.at(column, row))) return true;
+      const TermCell* want = target.area_row(row);
+      const TermCell* have = s_.shown.area_row(row);
+      if (SameCells(have, want, target.width)) continue;
+      for (int i = 0; i < target.width; ++i) {
+        if (!LooksSame(have[i], want[i])) {
+          column = target.left + i;
+          return true;
+        }
       }
     }
     return false;
   }
 
-  // The shortest of the moves that reach (c, r) from where the cursor is.
-  std::string Move(int c, int r) const {
-    if (s_.cursor_row == r && s_.cursor_column == c) return {};
-    std::string best = CursorPosition(c, r);
-    if (s_.cursor_row >= 0) {
-      std::string vertical;
-      if (r != s_.cursor_row) {
-        // Relative moves stop at a scroll region's edges, so they are taken only inside
-        // it. A line feed never scrolls here: it only moves down from above the last row
-        // of the region.
-        const bool relative =
-            s_.region_top < 0 || (s_.cursor_row >= s_.region_top && r >= s_.region_top &&
-                                  s_.cursor_row <= s_.region_bottom && r <= s_.region_bottom);
-        vertical = Csi(r + 1, 'd');
-        if (relative) {
-          std::string by =
-              r > s_.cursor_row ? Csi(r - s_.cursor_row, 'B') : Csi(s_.cursor_row - r, 'A');
-          if (r > s_.cursor_row && r - s_.cursor_row <= 2) by.assign(r - s_.cursor_row, '\n');
-          if (by.size() <= vertical.size()) vertical = std::move(by);
-        }
-      }
-      std::string horizontal = Csi(c + 1, 'G');
-      const auto consider = [&horizontal](std::string s) {
-        if (s.size() < horizontal.size()) horizontal = std::move(s);
-      };
-      std::string from_line_start = "\r";
-      if (c > 0) from_line_start += Csi(c, 'C');
-      consider(std::move(from_line_start));
-      const int from = s_.cursor_column;
-      if (from >= 0) {
-        if (c == from) horizontal.clear();
-        if (c > from) consider(Csi(c - from, 'C'));
-        if (c < from) consider(Csi(from - c, 'D'));
-        if (r == s_.cursor_row && c > from && c - from <= 4) {
-          // Writing the cells in between again can be cheaper than any move.
-          std::string again;
-          bool can = true;
-          for (int k = from; k < c && can; ++k) {
-            can = Reprintable(s_.shown.at(k, r));
-            again += Glyph(s_.shown.at(k, r).glyph);
-          }
-          if (can) consider(again);
-        }
-      }
-      if (vertical.size() + horizontal.size() < best.size()) best = vertical + horizontal;
-    }
-    return best;
-  }
+  // The bytes of the shortest of the moves that reach (c, r) from where the cursor is.
+  std::size_t MoveCost(int c, int r) const { return PlanMove(c, r).size; }
 
  private:
+  // A move of the cursor: one cursor position, or a vertical move followed by a horizontal
+  // one, each of the kinds below; worked out by length before any byte is written.
+  struct MovePlan {
+    enum class Vertical { kNone, kToRow, kDown, kUp, kFeeds };
+    enum class Horizontal { kNone, kToColumn, kFromLineStart, kRight, kLeft, kAgain };
+    bool position = true;
+    Vertical vertical = Vertical::kNone;
+    Horizontal horizontal = Horizontal::kNone;
+    std::size_t size = 0;
+  };
+
+  MovePlan PlanMove(int c, int r) const {
+    MovePlan plan;
+    if (s_.cursor_row == r && s_.cursor_column == c) {
+      plan.position = false;
+      return plan;
+    }
+    plan.size = CursorPositionSize(c, r);
+    if (s_.cursor_row < 0) return plan;
+    using Vertical = MovePlan::Vertical;
+    using Horizontal = MovePlan::Horizontal;
+    Vertical vertical = Vertical::kNone;
+    std::size_t vertical_size = 0;
+    if (r != s_.cursor_row) {
+      // Relative moves stop at a scroll region's edges, so they are taken only inside it.
+      // A line feed never scrolls here: it only moves down from above the last row of the
+      // region.
+      const bool relative =
+          s_.region_top < 0 || (s_.cursor_row >= s_.region_top && r >= s_.region_top &&
+                                s_.cursor_row <= s_.region_bottom && r <= s_.region_bottom);
+      vertical = Vertical::kToRow;
+      vertical_size = CsiSize(r + 1);
+      if (relative) {
+        const int by = r > s_.cursor_row ? r - s_.cursor_row : s_.cursor_row - r;
+        Vertical way = r > s_.cursor_row ? Vertical::kDown : Vertical::kUp;
+        std::size_t size = CsiSize(by);
+        if (r > s_.cursor_row && by <= 2) {
+          way = Vertical::kFeeds;
+          size = static_cast<std::size_t>(by);
+        }
+        if (size <= vertical_size) {
+          vertical = way;
+          vertical_size = size;
+        }
+      }
+    }
+    Horizontal horizontal = Horizontal::kToColumn;
+    std::size_t horizontal_size = CsiSize(c + 1);
+    const auto consider = [&](Horizontal way, std::size_t size) {
+      if (size < horizontal_size) {
+        horizontal = way;
+        horizontal_size = size;
+      }
+    };
+    consider(Horizontal::kFromLineStart, 1 + (c > 0 ? CsiSize(c) : 0));
+    const int from = s_.cursor_column;
+    if (from >= 0) {
+      if (c == from) {
+        horizontal = Horizontal::kNone;
+        horizontal_size = 0;
+      }
+      if (c > from) consider(Horizontal::kRight, CsiSize(c - from));
+      if (c < from) consider(Horizontal::kLeft, CsiSize(from - c));
+      if (r == s_.cursor_row && c > from && c - from <= 4) {
+        // Writing the cells in between again can be cheaper than any move.
+        std::size_t again = 0;
+        bool can = true;
+        for (int k = from; k < c && can; ++k) {
+          can = Reprintable(s_.shown.at(k, r));
+          again += Glyph(s_.shown.at(k, r).glyph).size();
+        }
+        if (can) consider(Horizontal::kAgain, again);
+      }
+    }
+    if (vertical_size + horizontal_size < plan.size) {
+      plan.position = false;
+      plan.vertical = vertical;
+      plan.horizontal = horizontal;
+      plan.size = vertical_size + horizontal_size;
+    }
+    return plan;
+  }
+
+  void AppendMove(int c, int r) {
+    const MovePlan plan = PlanMove(c, r);
+    using Vertical = MovePlan::Vertical;
+    using Horizontal = MovePlan::Horizontal;
+    if (plan.position) {
+      AppendCursorPosition(out_, c, r);
+      return;
+    }
+    const int row = s_.cursor_row, from = s_.cursor_column;
+    switch (plan.vertical) {
+      case Vertical::kNone:
+        break;
+      case Vertical::kToRow:
+        AppendCsi(out_, r + 1, 'd');
+        break;
+      case Vertical::kDown:
+        AppendCsi(out_, r - row, 'B');
+        break;
+      case Vertical::kUp:
+        AppendCsi(out_, row - r, 'A');
+        break;
+      case Vertical::kFeeds:
+        out_.append(static_cast<std::size_t>(r - row), '\n');
+        break;
+    }
+    switch (plan.horizontal) {
+      case Horizontal::kNone:
+        break;
+      case Horizontal::kToColumn:
+        AppendCsi(out_, c + 1, 'G');
+        break;
+      case Horizontal::kFromLineStart:
+        out_ += '\r';
+        if (c > 0) AppendCsi(out_, c, 'C');
+        break;
+      case Horizontal::kRight:
+        AppendCsi(out_, c - from, 'C');
+        break;
+      case Horizontal::kLeft:
+        AppendCsi(out_, from - c, 'D');
+        break;
+      case Horizontal::kAgain:
+        for (int k = from; k < c; ++k) out_ += Glyph(s_.shown.at(k, r).glyph);
+        break;
+    }
+  }
+
   ScreenRenderer::State& s_;
   std::string& out_;
   ColourDepth depth_;
+  std::size_t limit_ = std::string::npos;
+  std::size_t pending_ = 0;
 };
 
 struct Shift {
@@ -507,9 +722,19 @@ TermScreen InShownColours(const TermScreen& target, ColourDepth depth) {
     return known.back();
   };
   TermScreen shown = target;
+  // Cells come in runs of the same colours: the last cell's answer is tried first.
+  Rgb fg_from = kBlack, fg_to = look_up(kBlack).fg, bg_from = kBlack, bg_to = look_up(kBlack).bg;
   for (TermCell& cell : shown.cells) {
-    cell.fg = look_up(cell.fg).fg;
-    cell.bg = look_up(cell.bg).bg;
+    if (!(cell.fg == fg_from)) {
+      fg_from = cell.fg;
+      fg_to = look_up(cell.fg).fg;
+    }
+    if (!(cell.bg == bg_from)) {
+      bg_from = cell.bg;
+      bg_to = look_up(cell.bg).bg;
+    }
+    cell.fg = fg_to;
+    cell.bg = bg_to;
   }
   return shown;
 }
@@ -545,33 +770,41 @@ std::string ScreenRenderer::RenderShown(const TermScreen& target, std::string_vi
     std::string bytes;
     std::size_t discount = 0;
   };
-  const auto prepare = [&](auto&& how) {
-    Prepared p{state_, {}, 0};
-    Painter(p.state, p.bytes, depth_).Then(how);
-    // A region set for rows that moved as a block before is paid once and then saves
-    // bytes on every move of them: it is not counted against this frame.
-    const State& s = p.state;
+  // A region set for rows that moved as a block before is paid once and then saves bytes on
+  // every move of them: it is not counted against this frame.
+  const auto discount = [&](const Modes& s) -> std::size_t {
     const bool new_region = s.region_top >= 0 && (s.region_top != state_.region_top ||
                                                   s.region_bottom != state_.region_bottom);
     if (new_region && s.region_top == state_.moved_top && s.region_bottom == state_.moved_bottom) {
-      p.discount = RegionSequence(s.region_top, s.region_bottom).size();
+      return RegionSequence(s.region_top, s.region_bottom).size();
     }
+    return 0;
+  };
+  const auto prepare = [&](auto&& how) {
+    Prepared p{state_, {}, 0};
+    Painter(p.state, p.bytes, depth_).Then(how);
+    p.discount = discount(p.state);
     return p;
+  };
+  // The cells of `target` still to draw that show a glyph, over `shown`.
+  const auto glyphs_to_draw = [&target](const TermScreen& shown) {
+    std::size_t pending = 0;
+    for (int r = target.top; r < target.top + target.height; ++r) {
+      const TermCell* want = target.area_row(r);
+      const TermCell* have = shown.area_row(r);
+      if (SameCells(have, want, target.width)) continue;
+      for (int i = 0; i < target.width; ++i) {
+        if (!IsBlank(want[i].glyph) && !LooksSame(have[i], want[i])) ++pending;
+      }
+    }
+    return pending;
   };
   const auto finish = [&](Prepared&& p) {
     // Each cell still to draw that shows a glyph takes a byte at least: a way that cannot
-    // beat the best so far is not drawn.
-    if (best) {
-      std::size_t bound = p.bytes.size() - p.discount;
-      const TermScreen& shown = p.state.shown;
-      for (int r = target.top; r < target.top + target.height && bound < best_cost; ++r) {
-        for (int c = target.left; c < target.left + target.width; ++c) {
-          const TermCell& t = target.at(c, r);
-          if (!IsBlank(t.glyph) && !LooksSame(shown.at(c, r), t)) ++bound;
-        }
-      }
-      if (bound >= best_cost) return;
-    }
+    // beat the best so far is not drawn, nor drawn on once it is sure not to.
+    const std::size_t pending = glyphs_to_draw(p.state.shown);
+    const auto limit = [&] { return best ? best_cost + p.discount : std::string::npos; };
+    if (p.bytes.size() + pending >= limit()) return;
     const auto keep = [&](State& kept, std::string& kept_bytes) {
       const std::size_t cost = kept_bytes.size() - p.discount;
       if (!best || cost < best_cost) {
@@ -582,45 +815,53 @@ std::string ScreenRenderer::RenderShown(const TermScreen& target, std::string_vi
     };
     State by_colour = p.state;
     std::string by_colour_bytes = p.bytes;
-    Painter(p.state, p.bytes, depth_).Diff(target);
-    keep(p.state, p.bytes);
-    if (Painter(by_colour, by_colour_bytes, depth_).DiffByColour(target)) {
-      keep(by_colour, by_colour_bytes);
-    }
+    Painter diff(p.state, p.bytes, depth_);
+    diff.Limit(limit(), pending);
+    if (diff.Diff(target)) keep(p.state, p.bytes);
+    Painter colours(by_colour, by_colour_bytes, depth_);
+    colours.Limit(limit(), pending);
+    if (colours.DiffByColour(target)) keep(by_colour, by_colour_bytes);
   };
   const auto attempt = [&](auto&& how) { finish(prepare(how)); };
-  // Ways of moving the same rows leave the same cells: only the one that costs least up to
-  // the first cell to draw goes on to draw them.
-  const auto cheapest = [&](std::vector<Prepared>&& ways) {
-    std::size_t best_way = 0, least = 0;
-    for (std::size_t i = 0; i < ways.size(); ++i) {
-      Prepared& p = ways[i];
-      std::size_t cost = p.bytes.size() - p.discount;
-      int column = 0, row = 0;
-      if (Painter(p.state, p.bytes, depth_).FirstToDraw(target, column, row)) {
-        cost += Painter(p.state, p.bytes, depth_).Move(column, row).size();
-      }
-      if (i == 0 || cost < least) {
-        best_way = i;
-        least = cost;
-      }
-    }
-    finish(std::move(ways[best_way]));
+  // Drawing over what the terminal shows, nothing moved; skipped when it cannot win.
+  const auto as_shown = [&] {
+    if (!best || glyphs_to_draw(state_.shown) < best_cost) attempt([](Painter&) {});
   };
   int first = 0, last = -1;
   ChangedRows(state_.shown, target, first, last);
-  if (last <= first) attempt([](Painter&) {});
+  if (last <= first) as_shown();
   if (last > first) {
     constexpr ScrollWay kWays[] = {ScrollWay::kRegion, ScrollWay::kRegionEdge, ScrollWay::kLines,
                                    ScrollWay::kEdge};
+    // Ways of moving the same rows leave the same cells: only the one that costs least up to
+    // the first cell to draw goes on to draw them.
     const auto scrolls = [&](int top, int bottom, int k) {
-      std::vector<Prepared> ways;
+      Prepared moved{state_, {}, 0};
+      Painter(moved.state, moved.bytes, depth_).ScrollCells(top, bottom, k);
+      int column = 0, row = 0;
+      const bool draws = Painter(moved.state, moved.bytes, depth_).FirstToDraw(target, column, row);
+      std::optional<Modes> best_modes;
+      std::string bytes, best_way_bytes;
+      std::size_t least = 0;
       for (const ScrollWay way : kWays) {
         // Feeding lines at the screen's edge moves every row above the block too.
         if (way == ScrollWay::kEdge && top != 0) continue;
-        ways.push_back(prepare([=](Painter& p) { p.Scroll(top, bottom, k, way); }));
+        static_cast<Modes&>(moved.state) = state_;
+        bytes.clear();
+        Painter painter(moved.state, bytes, depth_);
+        painter.ScrollBytes(top, bottom, k, way);
+        std::size_t cost = bytes.size() - discount(moved.state);
+        if (draws) cost += painter.MoveCost(column, row);
+        if (!best_modes || cost < least) {
+          best_modes = moved.state;
+          best_way_bytes = bytes;
+          least = cost;
+        }
       }
-      cheapest(std::move(ways));
+      static_cast<Modes&>(moved.state) = *best_modes;
+      moved.bytes = std::move(best_way_bytes);
+      moved.discount = discount(moved.state);
+      finish(std::move(moved));
     };
     // The rows that last moved as a block may move again as that block, though the rows
     // that match say less (a blank row at one end): what moves wrong is then drawn.
@@ -639,8 +880,14 @@ std::string ScreenRenderer::RenderShown(const TermScreen& target, std::string_vi
     if (moved && (moved_top != first || moved_bottom != last)) {
       scrolls(moved_top, moved_bottom, moved_bottom - moved_top + 1);
     }
-    attempt([](Painter&) {});
-    attempt([](Painter& p) { p.ClearAll(); });
+    as_shown();
+    // All cleared first: then every cell with a glyph is drawn.
+    if (!best ||
+        ClearAllSize(depth_) + glyphs_to_draw(TermScreen(target.columns, target.rows, target.left,
+                                                         target.top, target.width, target.height)) <
+            best_cost) {
+      attempt([](Painter& p) { p.ClearAll(); });
+    }
   }
   state_ = std::move(*best);
   out += best_bytes;

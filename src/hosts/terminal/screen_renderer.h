@@ -32,8 +32,8 @@ class ScreenRenderer {
     std::optional<Rgb> fg, bg;  // empty: not known
     std::optional<bool> blink;
   };
-  struct State {
-    TermScreen shown;
+  // All that is known of the terminal but its cells.
+  struct Modes {
     Pen pen;
     int cursor_column = -1, cursor_row = -1;  // -1: not known
     std::optional<bool> cursor_shown;
@@ -41,6 +41,9 @@ class ScreenRenderer {
     int region_top = -1, region_bottom = -1;
     // The rows last moved as a block: a block that moves again is worth a region.
     int moved_top = -1, moved_bottom = -1;
+  };
+  struct State : Modes {
+    TermScreen shown;
   };
   const State& state() const { return state_; }
 

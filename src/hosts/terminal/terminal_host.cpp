@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -49,6 +50,9 @@ TerminalHost::Options TerminalHost::OptionsFromEnvironment() {
 
 TerminalHost::TerminalHost(const Options& options)
     : start_(std::chrono::steady_clock::now()), tty_(options.output) {
+  // The waits of the machine are short and exact (a retrace ends 40 us after a key): the
+  // kernel is asked not to add its usual 50 us to each.
+  prctl(PR_SET_TIMERSLACK, 1000UL, 0UL, 0UL, 0UL);
   tty_.Enter();
   size_ = tty_.QuerySize();
   // One round of questions for all that the environment leaves open.
@@ -127,6 +131,8 @@ PixelPicture TerminalHost::PixelsFor(const Frame& frame) const {
 
 void TerminalHost::Show(std::int64_t now_us) {
   frame_pending_ = false;
+  // A frame that shows what the terminal already shows costs nothing to present.
+  if (rendered_current_ && frame_.SameContent(rendered_)) return;
   const Frame frame = frame_.view();
   const PixelPicture at = PixelsFor(frame);
   std::string picture;
@@ -155,6 +161,8 @@ void TerminalHost::Show(std::int64_t now_us) {
     screen = ComposeScreen(frame, size_.columns, size_.rows);
   }
   const std::string bytes = renderer_.Render(screen, picture);
+  rendered_ = frame_;
+  rendered_current_ = true;
   if (bytes.empty()) return;  // nothing changed, nothing presented
   tty_.Write(bytes);
   last_shown_us_ = now_us;
@@ -162,7 +170,8 @@ void TerminalHost::Show(std::int64_t now_us) {
 
 void TerminalHost::Resize() {
   size_ = tty_.QuerySize();
-  renderer_.Invalidate();    // terminals keep, lose or reflow cells on a resize: redraw all
+  renderer_.Invalidate();  // terminals keep, lose or reflow cells on a resize: redraw all
+  rendered_current_ = false;
   picture_current_ = false;  // the picture too, which a clear may have taken
   frame_pending_ = have_frame_;
   ShowIfDue(NowUs());

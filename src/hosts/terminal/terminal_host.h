@@ -95,7 +95,9 @@ class TerminalHost : public Host {
   bool picture_current_ = false;
   Image shown_picture_;
   PixelPicture shown_at_;
-  FrameCopy frame_;  // the frame last offered, kept until it has been shown
+  FrameCopy frame_;     // the frame last offered, kept until it has been shown
+  FrameCopy rendered_;  // the frame the terminal was last brought to, when current
+  bool rendered_current_ = false;
   bool have_frame_ = false;
   bool frame_pending_ = false;
   std::int64_t last_shown_us_ = -kPresentIntervalUs;

@@ -56,7 +56,7 @@ TermScreen ComposeNotice(int columns, int rows) {
     const int left = (columns - static_cast<int>(text.size())) / 2;
     for (std::size_t k = 0; k < text.size(); ++k) {
       screen.cell(left + static_cast<int>(k), screen.top + i) = {static_cast<std::uint8_t>(text[k]),
-                                                                 kNoticeGrey, kBlack};
+                                                                 kNoticeGrey, kBlack, false};
     }
   }
   return screen;

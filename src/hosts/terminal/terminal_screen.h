@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,9 +16,21 @@ namespace rivex {
 // One character cell of the terminal.
 using TermCell = GlyphCell;
 
+static_assert(sizeof(TermCell) == 8, "a cell compares as one word");
+
 // Whether two cells look the same: a blank's foreground and blink do not show.
 inline bool LooksSame(const TermCell& a, const TermCell& b) {
+  std::uint64_t wa, wb;
+  std::memcpy(&wa, &a, sizeof wa);
+  std::memcpy(&wb, &b, sizeof wb);
+  if (wa == wb) return true;
   if (a.glyph != b.glyph || !(a.bg == b.bg)) return false;
+  return IsBlank(a.glyph) || (a.fg == b.fg && a.blink == b.blink);
+}
+
+// Whether two cells take the same colours to write: a blank only its background.
+inline bool SameColours(const TermCell& a, const TermCell& b) {
+  if (!(a.bg == b.bg) || IsBlank(a.glyph) != IsBlank(b.glyph)) return false;
   return IsBlank(a.glyph) || (a.fg == b.fg && a.blink == b.blink);
 }
 
@@ -49,6 +62,10 @@ struct TermScreen {
   // A cell of the area, in terminal coordinates.
   TermCell& cell(int column, int row) {
     return cells[static_cast<std::size_t>(row - top) * width + (column - left)];
+  }
+  // The cells of a row of the area, its first column at index 0.
+  const TermCell* area_row(int row) const {
+    return cells.data() + static_cast<std::size_t>(row - top) * width;
   }
 
   static constexpr TermCell kOutside{' ', kBlack, kBlack, false};
