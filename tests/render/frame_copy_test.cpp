@@ -45,7 +45,6 @@ TEST(FrameCopy, TwoFramesShowTheSameOnlyWhenEveryPartThatShowsIsTheSame) {
       {"mode", [](FrameCopy& f) { f.mode = 0x13; }},
       {"a character", [](FrameCopy& f) { f.text[2 * 1999] ^= 1; }},
       {"an attribute", [](FrameCopy& f) { f.text[1] = 0x1F; }},
-      {"a pixel", [](FrameCopy& f) { f.pixels[63999] = 4; }},
       {"a DAC entry", [](FrameCopy& f) { f.dac[767] ^= 1; }},
       {"an attribute register", [](FrameCopy& f) { f.attribute_registers[15] ^= 1; }},
       {"the cursor's column", [](FrameCopy& f) { ++f.cursor_column; }},
@@ -54,6 +53,15 @@ TEST(FrameCopy, TwoFramesShowTheSameOnlyWhenEveryPartThatShowsIsTheSame) {
       {"the cursor's end line", [](FrameCopy& f) { ++f.cursor_end; }},
       {"the cursor's visibility", [](FrameCopy& f) { f.cursor_visible = false; }},
   };
+  FrameCopy picture_memory = base;
+  picture_memory.pixels[0] = 9;
+  EXPECT_TRUE(base.SameContent(picture_memory)) << "the picture memory does not show in text";
+  FrameCopy picture = base;
+  picture.mode = 0x13;
+  FrameCopy other_picture = picture;
+  other_picture.pixels[63999] = 4;
+  EXPECT_FALSE(picture.SameContent(other_picture)) << "a pixel in mode 13h";
+
   for (const Change& change : changes) {
     FrameCopy other = base;
     change.apply(other);

@@ -36,7 +36,9 @@ Frame FrameCopy::view() const {
 }
 
 bool FrameCopy::SameContent(const FrameCopy& o) const {
-  return mode == o.mode && text == o.text && pixels == o.pixels && dac == o.dac &&
+  // The picture memory shows only in mode 13h.
+  const bool same_pixels = mode != 0x13 || pixels == o.pixels;
+  return mode == o.mode && text == o.text && same_pixels && dac == o.dac &&
          attribute_registers == o.attribute_registers && cursor_column == o.cursor_column &&
          cursor_row == o.cursor_row && cursor_start == o.cursor_start &&
          cursor_end == o.cursor_end && cursor_visible == o.cursor_visible;

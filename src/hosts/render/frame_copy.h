@@ -23,7 +23,8 @@ struct FrameCopy {
   }
   // Columns `from` to `to` of a row (1-based) as text.
   std::string Row(int row, int from = 1, int to = 80) const;
-  // Whether the two show the same, whenever each was taken.
+  // Whether the two show the same, whenever each was taken (in a text mode, whatever the
+  // picture memory holds).
   bool SameContent(const FrameCopy& other) const;
 
   std::uint8_t mode = 3;

@@ -1,6 +1,7 @@
 #include "hosts/terminal/screen_renderer.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -79,9 +80,12 @@ bool SameCells(const TermCell* a, const TermCell* b, int width) {
 
 // The bytes of a cell taken as one word that hold its glyph (byte 0) and its background
 // (bytes 4 to 6).
-static_assert(offsetof(TermCell, glyph) == 0 && offsetof(TermCell, bg) == 4);
+static_assert(offsetof(TermCell, glyph) == 0 && offsetof(TermCell, fg) == 1 &&
+              offsetof(TermCell, bg) == 4 && offsetof(TermCell, blink) == 7);
 static_assert(std::endian::native == std::endian::little);
 constexpr std::uint64_t kGlyphAndBackground = 0x00FFFFFF000000FFull;
+// And those of its foreground and background (bytes 1 to 6).
+constexpr std::uint64_t kColours = 0x00FFFFFFFFFFFF00ull;
 
 // A key of how a row looks: rows that look the same have the same key. `uniform` tells
 // whether every cell of the row looks like its first.
@@ -247,6 +251,7 @@ class Painter {
   void Limit(std::size_t limit, std::size_t pending) {
     limit_ = limit;
     pending_ = pending;
+    out_.reserve(out_.size() + 2 * pending + 256);
   }
 
   // Writes every cell of `target` that does not look as it should; false when given up.
@@ -262,7 +267,7 @@ class Painter {
           continue;
         }
         const int c = target.left + i;
-        const int erased = TryErase(target, c, r);
+        const int erased = want[i].glyph == ' ' ? TryErase(target, c, r) : 0;
         if (erased > 0) {
           i += erased;
           continue;
@@ -366,7 +371,7 @@ class Painter {
         if (at.row == done_row && at.column < done_column) continue;
         const TermCell& t = target.cells[at.index];
         if (LooksSame(s_.shown.cells[at.index], t)) continue;
-        const int erased = TryErase(target, at.column, at.row);
+        const int erased = t.glyph == ' ' ? TryErase(target, at.column, at.row) : 0;
         if (erased > 0) {
           done_row = at.row;
           done_column = at.column + erased;
@@ -472,7 +477,7 @@ class Painter {
   void Put(const TermCell& cell) {
     if (!IsBlank(cell.glyph) && pending_ > 0) --pending_;
     SetPen(cell);
-    out_ += Glyph(cell.glyph);
+    out_ += glyphs_[cell.glyph];
     s_.shown.cell(s_.cursor_column, s_.cursor_row) = cell;
     // Autowrap is off: at the last column the cursor stays, but terminals differ on where
     // exactly, so its column is taken as unknown.
@@ -648,6 +653,7 @@ class Painter {
   ColourDepth depth_;
   std::size_t limit_ = std::string::npos;
   std::size_t pending_ = 0;
+  const std::array<std::string_view, 256>& glyphs_ = Cp437Utf8();
 };
 
 struct Shift {
@@ -722,19 +728,24 @@ TermScreen InShownColours(const TermScreen& target, ColourDepth depth) {
     return known.back();
   };
   TermScreen shown = target;
-  // Cells come in runs of the same colours: the last cell's answer is tried first.
-  Rgb fg_from = kBlack, fg_to = look_up(kBlack).fg, bg_from = kBlack, bg_to = look_up(kBlack).bg;
+  // Cells come in runs of the same colours: the colours of the cell before are tried first,
+  // both at once, each cell taken as one word.
+  bool any = false;
+  std::uint64_t from = 0, to = 0;
   for (TermCell& cell : shown.cells) {
-    if (!(cell.fg == fg_from)) {
-      fg_from = cell.fg;
-      fg_to = look_up(cell.fg).fg;
+    std::uint64_t word;
+    std::memcpy(&word, &cell, sizeof word);
+    if (!any || (word & kColours) != from) {
+      any = true;
+      from = word & kColours;
+      TermCell converted = cell;
+      converted.fg = look_up(cell.fg).fg;
+      converted.bg = look_up(cell.bg).bg;
+      std::memcpy(&to, &converted, sizeof to);
+      to &= kColours;
     }
-    if (!(cell.bg == bg_from)) {
-      bg_from = cell.bg;
-      bg_to = look_up(cell.bg).bg;
-    }
-    cell.fg = fg_to;
-    cell.bg = bg_to;
+    word = (word & ~kColours) | to;
+    std::memcpy(&cell, &word, sizeof word);
   }
   return shown;
 }

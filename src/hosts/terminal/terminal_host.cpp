@@ -244,7 +244,10 @@ void TerminalHost::Wait(std::int64_t until_us, bool wake_on_key, KeySink& keys) 
     if (frame_pending_ && !tty_.HasUnsent()) {
       deadline = std::min(deadline, last_shown_us_ + kPresentIntervalUs);
     }
-    Poll(deadline == kForever ? kForever : deadline - now, noting);
+    // The kernel wakes a sleeper tens of microseconds late: a wait shorter than that (the
+    // rest of the retrace after a key) is spent looking instead, so that it ends on time.
+    const bool short_wait = deadline != kForever && deadline - now <= kLookUs;
+    Poll(deadline == kForever ? kForever : short_wait ? 0 : deadline - now, noting);
     polled = true;
   }
 }

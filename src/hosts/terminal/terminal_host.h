@@ -40,6 +40,8 @@ class TerminalHost : public Host {
  public:
   // The shortest time between two presents: at most 70 a second.
   static constexpr std::int64_t kPresentIntervalUs = (1000000 + 69) / 70;
+  // A wait this short is spent looking rather than sleeping: a sleep would end later.
+  static constexpr std::int64_t kLookUs = 50;
 
   struct Options {
     Tty::Output output = Tty::Output::kOwnDescriptor;
