@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -21,6 +23,7 @@
 
 #include "assets/assets.h"
 #include "hosts/render/frame_copy.h"
+#include "hosts/render/key_phase.h"
 #include "hosts/render/raster.h"
 #include "hosts/terminal/picture_bytes.h"
 #include "hosts/terminal/terminal_host.h"
@@ -302,6 +305,47 @@ TEST(TerminalHost, KeysArriveAsPcCodesEvenWhenSplitAndALoneEscAfterItsTimeout) {
   std::this_thread::sleep_for(250ms);
   child.Type("q\r");
   EXPECT_EQ(child.Report(), std::string("\0H\0Q\x1bq\r", 7));
+  EXPECT_EQ(child.Wait(), 0);
+}
+
+// The key is placed in the frame when the program next looks at the clock, however long it
+// took to get there: late in a retrace, by moving the clock on less than a frame, once.
+TEST(TerminalHost, AKeyReadEndsLateInARetraceAtTheProgramsNextLookAtTheClock) {
+  Child child(80, 25, [](int report) {
+    TerminalHost host;
+    Recorder keys;
+    const auto real_start = std::chrono::steady_clock::now();
+    const std::int64_t start = host.NowUs();
+    host.Wait(Host::kForever, true, keys);
+    std::this_thread::sleep_for(3ms);  // busy elsewhere before the look
+    const auto real_look = std::chrono::steady_clock::now();
+    const std::int64_t look = host.NowUs();
+    std::this_thread::sleep_for(2ms);
+    const auto real_later = std::chrono::steady_clock::now();
+    const std::int64_t later = host.NowUs();
+    const auto us = [](auto d) {
+      return std::chrono::duration_cast<std::chrono::microseconds>(d).count();
+    };
+    const long long into = look - Machine::FrameStartUs(Machine::FrameAt(look));
+    const long long moved = (look - start) - us(real_look - real_start);
+    const long long moved_later = (later - look) - us(real_later - real_look);
+    Report(report, std::to_string(into) + " " + std::to_string(moved) + " " +
+                       std::to_string(moved_later) + " " + keys.codes);
+    return 0;
+  });
+  ASSERT_TRUE(child.ReadUntil(kEnter));
+  child.Type("x");
+  long long into = -1, moved = -1, moved_later = -1;
+  char key = 0;
+  ASSERT_EQ(
+      std::sscanf(child.Report().c_str(), "%lld %lld %lld %c", &into, &moved, &moved_later, &key),
+      4);
+  EXPECT_EQ(key, 'x');
+  EXPECT_EQ(into, kKeyIntoRetraceUs);
+  // Moved on, by less than a frame (a microsecond either way for the rounding of the clocks).
+  EXPECT_GE(moved, -1);
+  EXPECT_LE(moved, Machine::FrameStartUs(1) + 1);
+  EXPECT_LE(std::abs(moved_later), 1) << "moved again at a later look";
   EXPECT_EQ(child.Wait(), 0);
 }
 

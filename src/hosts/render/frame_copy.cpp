@@ -5,9 +5,14 @@
 namespace rivex {
 
 void FrameCopy::Hold(const Frame& f) {
+  HoldShown(f);
+  std::copy_n(f.pixels.begin(), pixels.size(), pixels.begin());
+}
+
+void FrameCopy::HoldShown(const Frame& f) {
   mode = f.mode;
   std::copy_n(f.text.begin(), text.size(), text.begin());
-  std::copy_n(f.pixels.begin(), pixels.size(), pixels.begin());
+  if (mode == 0x13) std::copy_n(f.pixels.begin(), pixels.size(), pixels.begin());
   std::copy_n(f.dac.begin(), dac.size(), dac.begin());
   std::copy_n(f.attribute_registers.begin(), attribute_registers.size(),
               attribute_registers.begin());

@@ -14,6 +14,8 @@ struct FrameCopy {
   explicit FrameCopy(const Frame& f) { Hold(f); }
   // Takes the frame's contents in place of what was held.
   void Hold(const Frame& f);
+  // The same for what the frame shows: in a text mode the picture memory is left as it was.
+  void HoldShown(const Frame& f);
   Frame view() const;
 
   // A cell of the text screen, 1-based.

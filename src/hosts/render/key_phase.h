@@ -1,8 +1,9 @@
 // The display's phase when a key ends a blocking key read. While the program waits for a key
 // it cannot see the 70 Hz frame clock, so a host may choose where in the frame the key comes:
-// just after a vertical retrace has begun, so that the retrace wait the program makes before
-// it redraws ends within the retrace instead of a frame later. The clock only ever moves on,
-// by less than one frame, and only at that moment; every other wait keeps its length.
+// late in a vertical retrace, so that the program's wait for the end of the retrace before it
+// redraws is over within microseconds instead of a frame later. The clock only ever moves on,
+// by less than one frame, and only at that moment (for the terminal host, the program's first
+// look at the clock after the key); every other wait keeps its length.
 #pragma once
 
 #include <cstdint>
@@ -11,10 +12,10 @@
 
 namespace rivex {
 
-// How far into a retrace (400 us long) the key comes: 40 us are left for the program's own
-// work before its wait (a key's handling up to its first look at the status port takes a
-// few microseconds), and the wait then ends within that time.
-inline constexpr std::int64_t kKeyIntoRetraceUs = 360;
+// How far into a retrace (400 us long) the key comes: 20 us are left for the program's own
+// work before its wait (from its first look at the clock after the key to its first look at
+// the status port takes a few microseconds), and the wait then ends within that time.
+inline constexpr std::int64_t kKeyIntoRetraceUs = 380;
 
 // How far to move the clock on from `now_us` for a key read there.
 constexpr std::int64_t KeyPhaseShiftUs(std::int64_t now_us) {

@@ -100,18 +100,28 @@ void TerminalHost::Leave() {
   tty_.Leave();
 }
 
-std::int64_t TerminalHost::NowUs() {
+std::int64_t TerminalHost::ClockUs() const {
   return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
                                                                start_)
              .count() +
          clock_shift_us_;
 }
 
+std::int64_t TerminalHost::NowUs() {
+  if (key_phase_pending_) {
+    // The program's first look at the clock since a key ended its key read: the key came
+    // as a retrace began, so that the wait it makes before it redraws ends at once.
+    key_phase_pending_ = false;
+    clock_shift_us_ += KeyPhaseShiftUs(ClockUs());
+  }
+  return ClockUs();
+}
+
 void TerminalHost::Present(const Frame& frame) {
-  frame_.Hold(frame);
+  frame_.HoldShown(frame);
   have_frame_ = true;
   frame_pending_ = true;
-  ShowIfDue(NowUs());
+  ShowIfDue(ClockUs());
 }
 
 // A frame goes out only when the terminal has taken the last one and the interval has
@@ -161,7 +171,7 @@ void TerminalHost::Show(std::int64_t now_us) {
     screen = ComposeScreen(frame, size_.columns, size_.rows);
   }
   const std::string bytes = renderer_.Render(screen, picture);
-  rendered_ = frame_;
+  rendered_.HoldShown(frame_.view());
   rendered_current_ = true;
   if (bytes.empty()) return;  // nothing changed, nothing presented
   tty_.Write(bytes);
@@ -174,7 +184,7 @@ void TerminalHost::Resize() {
   rendered_current_ = false;
   picture_current_ = false;  // the picture too, which a clear may have taken
   frame_pending_ = have_frame_;
-  ShowIfDue(NowUs());
+  ShowIfDue(ClockUs());
 }
 
 void TerminalHost::OnSignal(int signal) {
@@ -221,7 +231,7 @@ void TerminalHost::Poll(std::int64_t timeout_us, KeySink& keys) {
   if (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
     std::string bytes;
     if (tty_.Read(bytes) == Tty::ReadResult::kHangUp) throw TerminalSignalled{SIGHUP};
-    decoder_.Feed(bytes, NowUs(), KeysFor(keys));
+    decoder_.Feed(bytes, ClockUs(), KeysFor(keys));
   }
   if (fds[2].revents & (POLLOUT | POLLERR | POLLHUP)) tty_.Flush();
 }
@@ -230,13 +240,13 @@ void TerminalHost::Wait(std::int64_t until_us, bool wake_on_key, KeySink& keys) 
   NotingSink noting(keys);
   bool polled = false;  // even a zero-length wait collects what is waiting
   for (;;) {
-    const std::int64_t now = NowUs();
+    const std::int64_t now = ClockUs();
     decoder_.Expire(now, KeysFor(noting));
     ShowIfDue(now);
     if (wake_on_key && noting.got_key) {
-      // A blocking key read: the key comes as a retrace begins, so the program's wait
-      // before it redraws ends at once.
-      if (until_us == kForever) clock_shift_us_ += KeyPhaseShiftUs(now);
+      // A blocking key read: while the program waited it could not see the clock, so where
+      // in the frame the key came is chosen when it looks again.
+      if (until_us == kForever) key_phase_pending_ = true;
       return;
     }
     if (polled && now >= until_us) return;

@@ -71,6 +71,9 @@ class TerminalHost : public Host {
   void Leave();
 
  private:
+  // The machine's clock as it stands, for the host's own use; NowUs is the program's look at
+  // it, which places a key just read in the frame.
+  std::int64_t ClockUs() const;
   void ShowIfDue(std::int64_t now_us);
   void Show(std::int64_t now_us);
   // Where the frame goes in pixels; not `fits` when it is drawn in cells.
@@ -84,6 +87,7 @@ class TerminalHost : public Host {
 
   std::chrono::steady_clock::time_point start_;
   std::int64_t clock_shift_us_ = 0;  // how far the machine's clock has been moved on at keys
+  bool key_phase_pending_ = false;   // a key ended a key read; the program has not looked since
   Tty tty_;
   KeyDecoder decoder_;
   ColourDepth colour_ = ColourDepth::kTrueColour;
