@@ -893,12 +893,10 @@ std::string ScreenRenderer::RenderShown(const TermScreen& target, std::string_vi
     }
     as_shown();
     // All cleared first: then every cell with a glyph is drawn.
-    if (!best ||
-        ClearAllSize(depth_) + glyphs_to_draw(TermScreen(target.columns, target.rows, target.left,
-                                                         target.top, target.width, target.height)) <
-            best_cost) {
-      attempt([](Painter& p) { p.ClearAll(); });
-    }
+    const std::size_t glyphs = static_cast<std::size_t>(
+        std::count_if(target.cells.begin(), target.cells.end(),
+                      [](const TermCell& c) { return !IsBlank(c.glyph); }));
+    if (ClearAllSize(depth_) + glyphs < best_cost) attempt([](Painter& p) { p.ClearAll(); });
   }
   state_ = std::move(*best);
   out += best_bytes;

@@ -50,8 +50,8 @@ TerminalHost::Options TerminalHost::OptionsFromEnvironment() {
 
 TerminalHost::TerminalHost(const Options& options)
     : start_(std::chrono::steady_clock::now()), tty_(options.output) {
-  // The waits of the machine are short and exact (a retrace ends 40 us after a key): the
-  // kernel is asked not to add its usual 50 us to each.
+  // The machine's waits are exact, and some short (the end of the retrace a key waits for is
+  // microseconds away): the kernel is asked not to add its usual 50 us to each.
   prctl(PR_SET_TIMERSLACK, 1000UL, 0UL, 0UL, 0UL);
   tty_.Enter();
   size_ = tty_.QuerySize();
@@ -109,8 +109,9 @@ std::int64_t TerminalHost::ClockUs() const {
 
 std::int64_t TerminalHost::NowUs() {
   if (key_phase_pending_) {
-    // The program's first look at the clock since a key ended its key read: the key came
-    // as a retrace began, so that the wait it makes before it redraws ends at once.
+    // The program's first look at the clock since a key ended its key read: the key is
+    // placed late in a retrace, so that the wait the program makes before it redraws is
+    // over within microseconds.
     key_phase_pending_ = false;
     clock_shift_us_ += KeyPhaseShiftUs(ClockUs());
   }
