@@ -5,8 +5,9 @@
 #   build/rivex's over less's;
 # - the median time from a key's bytes written to the pty to the last byte of the screen
 #   change, over 30 presses each of Down, Page Down and Up in the pager (and Down in both
-#   menus for build/rivex). A frame of build/rivex ends with the end of its synchronized
-#   update; for less the change ends with the last byte before a quiet gap;
+#   menus for build/rivex, set against less's Down). A frame of build/rivex ends with the end
+#   of its synchronized update; for less the change ends with the last byte before a quiet
+#   gap;
 # - build/rivex's CPU time over 10 s of idle at the issue menu, and the wall time of one
 #   Enter at the issue menu until the article menu has faded in.
 #   bench/vs_less.sh BUILD_DIR
@@ -205,6 +206,10 @@ for move in ("down", "pgdn", "up"):
     show(f"less_latency_{move}_ms", median(less[move]), 3)
 for move in ("down", "pgdn", "up"):
     show(f"latency_{move}_ratio", ratio(median(r.get(move, [])), median(less[move])))
+# less has no menus: a move in them is set against its own Down.
+for menu in ("issue", "article"):
+    show(f"latency_{menu}_menu_down_ratio",
+         ratio(median(menu_down.get(menu, [])), median(less["down"])))
 rivex_sum = r["bytes_down"] + r["bytes_pgdn"] if r else None
 less_sum = less["bytes_down"] + less["bytes_pgdn"]
 show("bytes_20_down", r.get("bytes_down"), 0)
