@@ -797,16 +797,37 @@ std::string ScreenRenderer::RenderShown(const TermScreen& target, std::string_vi
     p.discount = discount(p.state);
     return p;
   };
-  // The cells of `target` still to draw that show a glyph, over `shown`.
-  const auto glyphs_to_draw = [&target](const TermScreen& shown) {
+  // The cells of a row of `target` still to draw that show a glyph, over `have`.
+  const auto row_glyphs_to_draw = [&target](const TermCell* have, int r) {
+    const TermCell* want = target.area_row(r);
+    if (SameCells(have, want, target.width)) return std::size_t{0};
+    std::size_t pending = 0;
+    for (int i = 0; i < target.width; ++i) {
+      if (!IsBlank(want[i].glyph) && !LooksSame(have[i], want[i])) ++pending;
+    }
+    return pending;
+  };
+  // The same over the whole of `shown`.
+  const auto glyphs_to_draw = [&](const TermScreen& shown) {
     std::size_t pending = 0;
     for (int r = target.top; r < target.top + target.height; ++r) {
-      const TermCell* want = target.area_row(r);
-      const TermCell* have = shown.area_row(r);
-      if (SameCells(have, want, target.width)) continue;
-      for (int i = 0; i < target.width; ++i) {
-        if (!IsBlank(want[i].glyph) && !LooksSame(have[i], want[i])) ++pending;
-      }
+      pending += row_glyphs_to_draw(shown.area_row(r), r);
+    }
+    return pending;
+  };
+  // The same once rows top..bottom of what is shown have moved up by k (down when k < 0),
+  // the rows they uncover blank.
+  const std::vector<TermCell> blank_row(static_cast<std::size_t>(target.width),
+                                        TermScreen::kOutside);
+  const auto glyphs_to_draw_scrolled = [&](int top, int bottom, int k) {
+    std::size_t pending = 0;
+    for (int r = target.top; r < target.top + target.height; ++r) {
+      const bool moves = r >= top && r <= bottom;
+      const bool from_block = r + k >= top && r + k <= bottom;
+      const TermCell* have = !moves       ? state_.shown.area_row(r)
+                             : from_block ? state_.shown.area_row(r + k)
+                                          : blank_row.data();
+      pending += row_glyphs_to_draw(have, r);
     }
     return pending;
   };
@@ -847,6 +868,8 @@ std::string ScreenRenderer::RenderShown(const TermScreen& target, std::string_vi
     // Ways of moving the same rows leave the same cells: only the one that costs least up to
     // the first cell to draw goes on to draw them.
     const auto scrolls = [&](int top, int bottom, int k) {
+      // Each cell still to draw that shows a glyph takes a byte at least, whichever way.
+      if (best && glyphs_to_draw_scrolled(top, bottom, k) >= best_cost) return;
       Prepared moved{state_, {}, 0};
       Painter(moved.state, moved.bytes, depth_).ScrollCells(top, bottom, k);
       int column = 0, row = 0;
