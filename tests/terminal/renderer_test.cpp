@@ -274,6 +274,69 @@ TEST(Renderer, AMoveIsNeverLargerThanARedraw) {
   }
 }
 
+// The renderer passes over ways of drawing that are sure to lose, and gives a way up once it
+// is sure to: it must still choose what drawing every way to its end chooses, byte for byte.
+// Random screens that scroll by blocks, change here and there, change colour and clear,
+// drawn in each colour depth, some of them inside a larger terminal.
+TEST(Renderer, TheShortcutsOfTheSearchChooseWhatTheWholeSearchChooses) {
+  std::uint32_t seed = 12345;
+  const auto next = [&seed](std::uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  const Rgb palette[] = {kBlack, {170, 170, 170}, {255, 255, 85}, {0, 0, 170}, {85, 255, 255}};
+  const std::uint8_t glyphs[] = {' ', ' ', ' ', 'a', 'e', 'n', 't', 'Z', 255, 0xB0, 0xC4, 0xDB};
+  const auto random_cell = [&] {
+    return TermCell{glyphs[next(12)], palette[next(5)], next(4) == 0 ? palette[next(5)] : kBlack,
+                    next(20) == 0};
+  };
+  for (const ColourDepth depth : {ColourDepth::kTrueColour, ColourDepth::k256, ColourDepth::k16}) {
+    for (int run = 0; run < 40; ++run) {
+      const bool inside = run % 4 == 3;
+      TermScreen screen =
+          inside ? TermScreen(100, 30, 10, 2, 80, 25) : TermScreen(80, 25, 0, 0, 80, 25);
+      const auto row = [&](int r) {
+        return screen.cells.begin() + static_cast<std::ptrdiff_t>(r) * screen.width;
+      };
+      for (TermCell& cell : screen.cells) cell = random_cell();
+      ScreenRenderer quick(depth), whole(depth);
+      whole.exhaustive = true;
+      for (int frame = 0; frame < 12; ++frame) {
+        ASSERT_EQ(quick.Render(screen), whole.Render(screen))
+            << "depth " << static_cast<int>(depth) << ", run " << run << ", frame " << frame;
+        const int top = static_cast<int>(next(12)), bottom = top + 1 + static_cast<int>(next(12));
+        const int k = 1 + static_cast<int>(next(bottom - top));
+        switch (next(5)) {
+          case 0:  // a block moves up by k rows, new rows come in below
+            std::copy(row(top + k), row(bottom + 1), row(top));
+            for (auto c = row(bottom + 1 - k); c != row(bottom + 1); ++c) *c = random_cell();
+            break;
+          case 1:  // a block moves down, blank rows come in above
+            std::copy_backward(row(top), row(bottom + 1 - k), row(bottom + 1));
+            std::fill(row(top), row(top + k), TermScreen::kOutside);
+            break;
+          case 2:  // a few cells change
+            for (int n = static_cast<int>(next(30)); n > 0; --n) {
+              screen.cells[next(static_cast<std::uint32_t>(screen.cells.size()))] = random_cell();
+            }
+            break;
+          case 3: {  // a block of rows takes other colours
+            const Rgb fg = palette[next(5)];
+            for (auto c = row(top); c != row(bottom + 1); ++c) c->fg = fg;
+            break;
+          }
+          default:  // a block of rows is cleared
+            std::fill(row(top), row(bottom + 1), TermScreen::kOutside);
+            break;
+        }
+        screen.cursor_visible = next(3) == 0;
+        screen.cursor_column = screen.left + static_cast<int>(next(80));
+        screen.cursor_row = screen.top + static_cast<int>(next(25));
+      }
+    }
+  }
+}
+
 TEST(Renderer, AResizeRedrawsEverythingCentred) {
   Fixture f;
   f.s.Put(0, 0, "Z", 0x07);

@@ -835,7 +835,9 @@ std::string ScreenRenderer::RenderShown(const TermScreen& target, std::string_vi
     // Each cell still to draw that shows a glyph takes a byte at least: a way that cannot
     // beat the best so far is not drawn, nor drawn on once it is sure not to.
     const std::size_t pending = glyphs_to_draw(p.state.shown);
-    const auto limit = [&] { return best ? best_cost + p.discount : std::string::npos; };
+    const auto limit = [&] {
+      return best && !exhaustive ? best_cost + p.discount : std::string::npos;
+    };
     if (p.bytes.size() + pending >= limit()) return;
     const auto keep = [&](State& kept, std::string& kept_bytes) {
       const std::size_t cost = kept_bytes.size() - p.discount;
@@ -857,7 +859,9 @@ std::string ScreenRenderer::RenderShown(const TermScreen& target, std::string_vi
   const auto attempt = [&](auto&& how) { finish(prepare(how)); };
   // Drawing over what the terminal shows, nothing moved; skipped when it cannot win.
   const auto as_shown = [&] {
-    if (!best || glyphs_to_draw(state_.shown) < best_cost) attempt([](Painter&) {});
+    if (!best || exhaustive || glyphs_to_draw(state_.shown) < best_cost) {
+      attempt([](Painter&) {});
+    }
   };
   int first = 0, last = -1;
   ChangedRows(state_.shown, target, first, last);
@@ -869,7 +873,7 @@ std::string ScreenRenderer::RenderShown(const TermScreen& target, std::string_vi
     // the first cell to draw goes on to draw them.
     const auto scrolls = [&](int top, int bottom, int k) {
       // Each cell still to draw that shows a glyph takes a byte at least, whichever way.
-      if (best && glyphs_to_draw_scrolled(top, bottom, k) >= best_cost) return;
+      if (best && !exhaustive && glyphs_to_draw_scrolled(top, bottom, k) >= best_cost) return;
       Prepared moved{state_, {}, 0};
       Painter(moved.state, moved.bytes, depth_).ScrollCells(top, bottom, k);
       int column = 0, row = 0;
@@ -919,7 +923,9 @@ std::string ScreenRenderer::RenderShown(const TermScreen& target, std::string_vi
     const std::size_t glyphs = static_cast<std::size_t>(
         std::count_if(target.cells.begin(), target.cells.end(),
                       [](const TermCell& c) { return !IsBlank(c.glyph); }));
-    if (ClearAllSize(depth_) + glyphs < best_cost) attempt([](Painter& p) { p.ClearAll(); });
+    if (exhaustive || ClearAllSize(depth_) + glyphs < best_cost) {
+      attempt([](Painter& p) { p.ClearAll(); });
+    }
   }
   state_ = std::move(*best);
   out += best_bytes;

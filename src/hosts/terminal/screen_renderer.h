@@ -27,6 +27,10 @@ class ScreenRenderer {
   // render starts from a cleared screen.
   void Invalidate() { valid_ = false; }
 
+  // On: every way of drawing a frame is drawn to its end, none passed over as sure to lose,
+  // so that the search with its shortcuts can be checked against it in one build.
+  bool exhaustive = false;
+
   // What the terminal is taken to hold: for each cell, how it looks.
   struct Pen {
     std::optional<Rgb> fg, bg;  // empty: not known
