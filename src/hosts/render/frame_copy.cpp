@@ -6,7 +6,7 @@ namespace rivex {
 
 void FrameCopy::Hold(const Frame& f) {
   HoldShown(f);
-  std::copy_n(f.pixels.begin(), pixels.size(), pixels.begin());
+  if (mode != 0x13) std::copy_n(f.pixels.begin(), pixels.size(), pixels.begin());
 }
 
 void FrameCopy::HoldShown(const Frame& f) {

@@ -135,10 +135,6 @@ std::string ClearAllBytes(ColourDepth depth) {
   return "\x1b[" + params + "m\x1b[2J";
 }
 
-std::size_t ClearAllSize(ColourDepth depth) {
-  return ClearAllBytes(depth).size();
-}
-
 // Sets the scroll region to rows top..bottom of the terminal; this homes the cursor.
 std::string RegionSequence(int top, int bottom) {
   std::string s = "\x1b[";
@@ -791,12 +787,6 @@ std::string ScreenRenderer::RenderShown(const TermScreen& target, std::string_vi
     }
     return 0;
   };
-  const auto prepare = [&](auto&& how) {
-    Prepared p{state_, {}, 0};
-    Painter(p.state, p.bytes, depth_).Then(how);
-    p.discount = discount(p.state);
-    return p;
-  };
   // The cells of a row of `target` still to draw that show a glyph, over `have`.
   const auto row_glyphs_to_draw = [&target](const TermCell* have, int r) {
     const TermCell* want = target.area_row(r);
@@ -807,22 +797,14 @@ std::string ScreenRenderer::RenderShown(const TermScreen& target, std::string_vi
     }
     return pending;
   };
-  // The same over the whole of `shown`.
-  const auto glyphs_to_draw = [&](const TermScreen& shown) {
-    std::size_t pending = 0;
-    for (int r = target.top; r < target.top + target.height; ++r) {
-      pending += row_glyphs_to_draw(shown.area_row(r), r);
-    }
-    return pending;
-  };
-  // The same once rows top..bottom of what is shown have moved up by k (down when k < 0),
-  // the rows they uncover blank.
+  // The same over the whole of what is shown, once rows top..bottom have moved up by k (down
+  // when k < 0), the rows they uncover blank; k = 0 moves nothing.
   const std::vector<TermCell> blank_row(static_cast<std::size_t>(target.width),
                                         TermScreen::kOutside);
-  const auto glyphs_to_draw_scrolled = [&](int top, int bottom, int k) {
+  const auto glyphs_left = [&](int top, int bottom, int k) {
     std::size_t pending = 0;
     for (int r = target.top; r < target.top + target.height; ++r) {
-      const bool moves = r >= top && r <= bottom;
+      const bool moves = k != 0 && r >= top && r <= bottom;
       const bool from_block = r + k >= top && r + k <= bottom;
       const TermCell* have = !moves       ? state_.shown.area_row(r)
                              : from_block ? state_.shown.area_row(r + k)
@@ -831,10 +813,13 @@ std::string ScreenRenderer::RenderShown(const TermScreen& target, std::string_vi
     }
     return pending;
   };
-  const auto finish = [&](Prepared&& p) {
-    // Each cell still to draw that shows a glyph takes a byte at least: a way that cannot
-    // beat the best so far is not drawn, nor drawn on once it is sure not to.
-    const std::size_t pending = glyphs_to_draw(p.state.shown);
+  // Each cell still to draw that shows a glyph takes a byte at least: a way that leaves
+  // `pending` of them cannot beat the best so far when this is false. Such a way is not
+  // prepared, not drawn, nor drawn on once it is sure to lose.
+  const auto could_win = [&](std::size_t pending) {
+    return !best || exhaustive || pending < best_cost;
+  };
+  const auto finish = [&](Prepared&& p, std::size_t pending) {
     const auto limit = [&] {
       return best && !exhaustive ? best_cost + p.discount : std::string::npos;
     };
@@ -856,13 +841,16 @@ std::string ScreenRenderer::RenderShown(const TermScreen& target, std::string_vi
     colours.Limit(limit(), pending);
     if (colours.DiffByColour(target)) keep(by_colour, by_colour_bytes);
   };
-  const auto attempt = [&](auto&& how) { finish(prepare(how)); };
-  // Drawing over what the terminal shows, nothing moved; skipped when it cannot win.
-  const auto as_shown = [&] {
-    if (!best || exhaustive || glyphs_to_draw(state_.shown) < best_cost) {
-      attempt([](Painter&) {});
-    }
+  // A way of getting the terminal ready for the cells that leaves `pending` glyphs to draw.
+  const auto attempt = [&](std::size_t pending, auto&& how) {
+    if (!could_win(pending)) return;
+    Prepared p{state_, {}, 0};
+    Painter(p.state, p.bytes, depth_).Then(how);
+    p.discount = discount(p.state);
+    finish(std::move(p), pending);
   };
+  // Drawing over what the terminal shows, nothing moved.
+  const auto as_shown = [&] { attempt(glyphs_left(0, 0, 0), [](Painter&) {}); };
   int first = 0, last = -1;
   ChangedRows(state_.shown, target, first, last);
   if (last <= first) as_shown();
@@ -872,8 +860,8 @@ std::string ScreenRenderer::RenderShown(const TermScreen& target, std::string_vi
     // Ways of moving the same rows leave the same cells: only the one that costs least up to
     // the first cell to draw goes on to draw them.
     const auto scrolls = [&](int top, int bottom, int k) {
-      // Each cell still to draw that shows a glyph takes a byte at least, whichever way.
-      if (best && !exhaustive && glyphs_to_draw_scrolled(top, bottom, k) >= best_cost) return;
+      const std::size_t pending = glyphs_left(top, bottom, k);
+      if (!could_win(pending)) return;
       Prepared moved{state_, {}, 0};
       Painter(moved.state, moved.bytes, depth_).ScrollCells(top, bottom, k);
       int column = 0, row = 0;
@@ -899,7 +887,7 @@ std::string ScreenRenderer::RenderShown(const TermScreen& target, std::string_vi
       static_cast<Modes&>(moved.state) = *best_modes;
       moved.bytes = std::move(best_way_bytes);
       moved.discount = discount(moved.state);
-      finish(std::move(moved));
+      finish(std::move(moved), pending);
     };
     // The rows that last moved as a block may move again as that block, though the rows
     // that match say less (a blank row at one end): what moves wrong is then drawn.
@@ -923,8 +911,8 @@ std::string ScreenRenderer::RenderShown(const TermScreen& target, std::string_vi
     const std::size_t glyphs = static_cast<std::size_t>(
         std::count_if(target.cells.begin(), target.cells.end(),
                       [](const TermCell& c) { return !IsBlank(c.glyph); }));
-    if (exhaustive || ClearAllSize(depth_) + glyphs < best_cost) {
-      attempt([](Painter& p) { p.ClearAll(); });
+    if (exhaustive || ClearAllBytes(depth_).size() + glyphs < best_cost) {
+      attempt(glyphs, [](Painter& p) { p.ClearAll(); });
     }
   }
   state_ = std::move(*best);
