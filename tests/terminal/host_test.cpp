@@ -342,10 +342,13 @@ TEST(TerminalHost, AKeyReadEndsLateInARetraceAtTheProgramsNextLookAtTheClock) {
       4);
   EXPECT_EQ(key, 'x');
   EXPECT_EQ(into, kKeyIntoRetraceUs);
-  // Moved on, by less than a frame (a microsecond either way for the rounding of the clocks).
-  EXPECT_GE(moved, -1);
-  EXPECT_LE(moved, Machine::FrameStartUs(1) + 1);
-  EXPECT_LE(std::abs(moved_later), 1) << "moved again at a later look";
+  // Moved on, by less than a frame. The host's clock and the test's are read one after the
+  // other, so they may disagree by the few microseconds between the readings (more on a busy
+  // machine); a second shift would be milliseconds, as the later look is 2 ms into its frame.
+  constexpr long long kReadings = 100;
+  EXPECT_GE(moved, -kReadings);
+  EXPECT_LE(moved, Machine::FrameStartUs(1) + kReadings);
+  EXPECT_LE(std::abs(moved_later), kReadings) << "moved again at a later look";
   EXPECT_EQ(child.Wait(), 0);
 }
 

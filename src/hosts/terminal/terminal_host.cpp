@@ -108,14 +108,16 @@ std::int64_t TerminalHost::ClockUs() const {
 }
 
 std::int64_t TerminalHost::NowUs() {
-  if (key_phase_pending_) {
-    // The program's first look at the clock since a key ended its key read: the key is
-    // placed late in a retrace, so that the wait the program makes before it redraws is
-    // over within microseconds.
-    key_phase_pending_ = false;
-    clock_shift_us_ += KeyPhaseShiftUs(ClockUs());
-  }
-  return ClockUs();
+  const std::int64_t now = ClockUs();
+  if (!key_phase_pending_) return now;
+  // The program's first look at the clock since a key ended its key read: the key is placed
+  // late in a retrace, so that the wait the program makes before it redraws is over within
+  // microseconds. The time returned is the one the shift was worked out for; a second
+  // reading could already be a microsecond on.
+  key_phase_pending_ = false;
+  const std::int64_t shift = KeyPhaseShiftUs(now);
+  clock_shift_us_ += shift;
+  return now + shift;
 }
 
 void TerminalHost::Present(const Frame& frame) {
