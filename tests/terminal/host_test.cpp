@@ -218,25 +218,34 @@ TEST(TerminalHost, FramesOfferedFasterThanItPresentsAreSkippedAndTheLastIsShown)
     s.Clear();
     s.machine.bios.SetCursorShape(0x20, 0);
     TerminalHost host;
+    const std::int64_t start = host.NowUs();
     for (int i = 0; i < 50; ++i) {
       s.Put(0, 0, "frame " + std::to_string(i), 0x07);
       host.Present(s.frame());
     }
+    const std::int64_t offered_for = host.NowUs() - start;
     Recorder keys;
     // A blocking read: the frame held back must still go out when its time comes.
     while (keys.codes.empty()) host.Wait(Host::kForever, true, keys);
-    Report(report, keys.codes);
+    Report(report, keys.codes + " " + std::to_string(offered_for));
     return 0;
   });
   ASSERT_TRUE(child.ReadUntil(kEnter));
   child.ReadUntilQuiet(200);
   const std::string shown = child.output;
   child.Type("k");
-  EXPECT_EQ(child.Report(), "k");
+  char key = 0;
+  long long offered_for = -1;
+  ASSERT_EQ(std::sscanf(child.Report().c_str(), "%c %lld", &key, &offered_for), 2);
+  EXPECT_EQ(key, 'k');
   EXPECT_EQ(child.Wait(), 0);
+  // The first frame at once, then at most one a frame while they were offered (usually well
+  // within one), and the last one held back.
   const std::size_t updates = Count(shown, "\x1b[?2026h");
+  const auto frames_offered_in = static_cast<std::size_t>(offered_for / Machine::FrameStartUs(1));
   EXPECT_GE(updates, 2u);
-  EXPECT_LE(updates, 4u);
+  EXPECT_LE(updates, 4u + frames_offered_in);
+  EXPECT_LT(updates, 50u);
   EXPECT_NE(shown.find("49"), std::string::npos);
 #ifdef RIVEX_WITH_VTERM
   testing::Emulator e(80, 25);
