@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "e2e/program_run.h"
@@ -109,18 +110,25 @@ class VgaWindow : public ::testing::Test {
   std::optional<std::size_t> WaitFor(const Look& look, std::chrono::milliseconds limit) {
     const auto until = std::chrono::steady_clock::now() + limit;
     std::optional<Image> shot;
+    int shots = 0, failed_shots = 0;
     do {
-      shot = display_->Screenshot(window_);
-      if (shot) {
+      std::optional<Image> taken = display_->Screenshot(window_);
+      ++shots;
+      if (taken) {
+        shot = std::move(taken);
         for (std::size_t i = 0; i < look.phases.size(); ++i) {
           if (*shot == look.phases[i]) return i;
         }
+      } else {
+        ++failed_shots;
       }
       std::this_thread::sleep_for(40ms);
     } while (std::chrono::steady_clock::now() < until);
     const fs::path dir = fs::path(RIVEX_BINARY_DIR) / "vga-mismatch";
     fs::create_directories(dir);
-    std::string note = look.name + ": the window never showed it";
+    std::string note = look.name + ": the window never showed it (" +
+                       std::to_string(failed_shots) + " of " + std::to_string(shots) +
+                       " screenshots failed)";
     if (shot) {
       WritePng(*shot, (dir / (look.name + "-window.png")).string(), nullptr);
       const Image& wanted = look.phases.back();

@@ -65,8 +65,10 @@ VgaHost::VgaHost(int factor) : start_(std::chrono::steady_clock::now()) {
                  : 1;
   }
   window_size_ = ScreenSize(factor);
+  // Shown only once it has its renderer: a renderer that needs another kind of window has
+  // SDL make the window again, and a window shown before that would appear and go at once.
   window_ = SDL_CreateWindow("Rivex", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             window_size_.width, window_size_.height, SDL_WINDOW_SHOWN);
+                             window_size_.width, window_size_.height, SDL_WINDOW_HIDDEN);
   if (window_ == nullptr) {
     const std::string why = WhyNoWindow("the window was refused");
     SDL_Quit();
@@ -80,6 +82,7 @@ VgaHost::VgaHost(int factor) : start_(std::chrono::steady_clock::now()) {
     SDL_Quit();
     throw NoWindow(why);
   }
+  SDL_ShowWindow(window_);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   SDL_RenderPresent(renderer_);
