@@ -1,6 +1,5 @@
 // The DOS folder on disk: a directory of Linux.
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +7,7 @@
 
 #include "platform/dos_folder.h"
 #include "platform/machine.h"
+#include "platform/regular_file.h"
 
 namespace rivex {
 
@@ -78,20 +78,11 @@ std::optional<std::vector<FolderEntry>> DiskFolder::List() {
   return entries;
 }
 
-// Opening never waits (a FIFO would hold the program until a writer came) and never makes
-// a terminal the controlling one; a FIFO, a device or a socket would never end or would
-// read the keyboard, so anything but a regular file is refused.
 DosFolder::Opened DiskFolder::Open(const std::string& name) {
-  const int fd = open(PathOf(name).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return {nullptr, DosErrorFromErrno(errno)};
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return {nullptr, dos_error::kAccessDenied};
-  }
-  // Reads from a regular file never wait anyway; the flag goes so that reads behave as usual.
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return {std::make_unique<DiskReader>(fd), 0};
+  const OpenedFile file = OpenRegularFile(PathOf(name));
+  if (file) return {std::make_unique<DiskReader>(file.fd), 0};
+  // Anything but a regular file is refused.
+  return {nullptr, file.error != 0 ? DosErrorFromErrno(file.error) : dos_error::kAccessDenied};
 }
 
 }  // namespace rivex
