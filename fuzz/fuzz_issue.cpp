@@ -9,6 +9,7 @@
 // Input: the issue number, a flags byte (bit 0: no contents file, bit 1: the issue file's
 // name in small letters), the issue file (as RepeatedFile takes it), the contents file
 // (two-byte length), then for each article opened a key count and that many keys.
+// max_len: 8192
 #include <algorithm>
 #include <cctype>
 #include <cstddef>

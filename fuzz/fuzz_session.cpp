@@ -6,6 +6,7 @@
 //
 // Input: a file count, then for each file a name choice and its contents (as RepeatedFile
 // takes them); the rest of the input is the key script, one key a byte.
+// max_len: 8192
 #include <cstddef>
 #include <cstdint>
 #include <cstring>

@@ -9,9 +9,16 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 build=${1:?usage: fuzz/run.sh BUILD_DIR SECONDS}
 seconds=${2:-60}
-targets=(fuzz_ansi fuzz_coded fuzz_issue fuzz_session fuzz_keys)
-declare -A max_len=([fuzz_ansi]=4096 [fuzz_coded]=4096 [fuzz_issue]=8192 [fuzz_session]=8192
-                    [fuzz_keys]=4096)
+# Every fuzz/fuzz_*.cpp is a target; its longest input is 4096 bytes unless a line
+# "// max_len: N" in its source says otherwise.
+targets=()
+declare -A max_len=()
+for source in fuzz/fuzz_*.cpp; do
+  t=$(basename "$source" .cpp)
+  targets+=("$t")
+  max_len[$t]=$(sed -n 's|^// max_len: *\([0-9][0-9]*\).*|\1|p' "$source" | head -1)
+  : "${max_len[$t]:=4096}"
+done
 
 pids=()
 for t in "${targets[@]}"; do
