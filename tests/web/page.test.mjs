@@ -12,7 +12,7 @@ import {
   canvasPixels, difference, ended, keyWaits, launch, openPage, press, serve, settled,
   shotPixels, sourceDir, webDir,
 } from './support.mjs';
-import { zipOf } from './zip_writer.mjs';
+import { kernelOf, overlappingZip, zeroKernel, zipOf } from './zip_writer.mjs';
 
 const examples = join(sourceDir, 'examples');
 let server, browser;
@@ -188,5 +188,61 @@ describe('a magazine of ones own', () => {
     await assertShows(page, expected, 'the menu of the archive\'s issue');
     assert.deepEqual(complaints, []);
     await page.close();
+  });
+
+  // Chooses `zip` with the file button and waits for the page's message, which the caller
+  // expects to say that the archive is refused; the magazine that was showing stays.
+  async function refusal(zip, dropped = null) {
+    const { page, complaints } = await openPage(browser.browser, server.address);
+    await settled(page, 1);
+    if (dropped) {
+      await page.evaluate(([name, size]) => {
+        const transfer = new DataTransfer();
+        transfer.items.add(new File([new Uint8Array(size)], name));
+        document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+      }, dropped);
+    } else {
+      const file = join(dir, 'refused.zip');
+      writeFileSync(file, zip);
+      await page.setInputFiles('#files', file);
+    }
+    await page.waitForFunction(() => /cannot be read/.test(document.getElementById('message').textContent));
+    const [text, elements, runs] = await page.evaluate(() => {
+      const message = document.getElementById('message');
+      return [message.textContent, message.childElementCount, rivexPage.runs];
+    });
+    assert.equal(runs, 1, 'no new run');
+    await assertShows(page, shotPixels(examples), 'the sample magazine, still');
+    assert.deepEqual(complaints, []);
+    await page.close();
+    return { text, elements };
+  }
+
+  test('what the page cannot read is said in words, and the magazine that was showing stays', async () => {
+    const cases = [
+      ['an issue packed with bzip2', zipOf([{ path: 'mag/ZYRAN.007', method: 12, data: Buffer.from('BZh9'), size: 9 },
+                                            ['mag/ZYRAN_C.007', catalogue, 0]]),
+       'That archive cannot be read: ZYRAN.007 is packed with bzip2, which the page cannot unpack.'],
+      ['members sharing one stream', overlappingZip(['ZYRAN.007', 'ZYRAN_C.007'], kernelOf(Buffer.alloc(1 << 20))),
+       'That archive cannot be read: its members overlap one another ' +
+       '(a possible zip bomb, built to unpack to far more than it holds).'],
+      ['an issue that inflates past its size', zipOf([{ path: 'ZYRAN.007', method: 8, size: 100,
+                                                       data: zeroKernel(64 << 20).packed }]),
+       'That archive cannot be read: ZYRAN.007 is damaged: it inflates to more than the 100 bytes it declares.'],
+      ['a dropped file over the cap', null, 'Those files cannot be read: ZYRAN.009 is larger than 16 MiB.',
+       ['ZYRAN.009', 16 * 1024 * 1024 + 1]],
+    ];
+    for (const [what, zip, expected, dropped] of cases) {
+      assert.equal((await refusal(zip, dropped)).text, expected, what);
+    }
+  });
+
+  test('names in the page\'s messages are text, never markup', async () => {
+    const folder = '<img src=x onerror="window.markup=1">';
+    const { text, elements } = await refusal(zipOf([[`${folder}/ZYRAN.007`, Buffer.from('1'), 0],
+                                                    ['b/ZYRAN.007', Buffer.from('2'), 0]]));
+    assert.equal(text, `That archive cannot be read: the archive holds issues in more than one folder (${folder} ` +
+                       'and b): put the one to read in an archive of its own.');
+    assert.equal(elements, 0);
   });
 });

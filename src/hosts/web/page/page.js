@@ -168,24 +168,26 @@
     canvas.focus();
   });
 
-  // A new magazine: issue files as they are, or the folder in a ZIP archive.
+  // A new magazine: issue files as they are, or the folder in a ZIP archive. What cannot be
+  // read leaves the magazine that was showing, and the message says why; only the newest of
+  // two opens in progress starts.
+  let opening = 0;
   async function open(fileList) {
-    message.textContent = '';
+    const chosen = [...fileList];
+    if (chosen.length === 0) return;
+    const serial = ++opening;
+    message.textContent = 'Reading\u2026';
     try {
-      const chosen = [...fileList];
-      if (chosen.length === 0) return;
-      let files;
-      if (chosen.length === 1 && /\.zip$/i.test(chosen[0].name)) {
-        files = await RivexZip.folderFiles(new Uint8Array(await chosen[0].arrayBuffer()));
-      } else {
-        files = await Promise.all(chosen.map(async f => ({
-          name: f.name, bytes: new Uint8Array(await f.arrayBuffer()) })));
-      }
+      const files = await RivexZip.magazineOf(chosen);
+      if (serial !== opening) return;
+      message.textContent = '';
       start(files);
       canvas.focus();
     } catch (error) {
-      message.textContent = error instanceof RivexZip.ZipError
-        ? `That archive cannot be read: ${error.message}.` : `Those files cannot be read: ${error}`;
+      if (serial !== opening) return;
+      message.textContent = error instanceof RivexZip.ZipError ? `That archive cannot be read: ${error.message}.`
+        : error instanceof RivexZip.FilesError ? `Those files cannot be read: ${error.message}.`
+        : `Those files cannot be read: ${error}`;
     }
   }
   document.getElementById('files').addEventListener('change', event => {
