@@ -3,6 +3,7 @@
 // finding, nothing more and nothing less.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -232,6 +233,64 @@ TEST(ArticleSizesTest, MarkersAreLookedForUpToLine32767) {
   }
 }
 
+// A file of a million faulty lines would give a million findings: each kind is said for
+// the first thousand lines of a file, and the last of those tells how many more there are.
+TEST(ArticleMarkersTest, AKindOfFindingIsSaidForAThousandLinesOfAFileAtMost) {
+  const struct {
+    int lines;
+    std::string last_ends;
+  } cases[] = {
+      {999, "to 100"},
+      {1000, "to 100"},
+      {1001, "to 100 (the last finding of this kind listed for this file: 1 more follow)"},
+      {5000, "to 100 (the last finding of this kind listed for this file: 4,000 more follow)"},
+  };
+  for (const auto& c : cases) {
+    CheckDir dir;
+    std::vector<std::string> issue = {kTitle, kDescription, "START 1;", "~07One.", "END 1;"};
+    issue.insert(issue.end(), c.lines, "START 0;");
+    dir.Lines("ZYRAN.001", issue);
+    dir.Lines("ZYRAN_C.001", {"One"});
+    std::vector<int> lines;
+    std::string last;
+    for (const Finding& f : dir.Check().findings) {
+      ASSERT_EQ(f.kind, "marker-out-of-range") << c.lines;
+      lines.push_back(f.line.value_or(0));
+      last = f.message;
+    }
+    const int said = std::min(c.lines, 1000);
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(said)) << c.lines;
+    EXPECT_EQ(lines.front(), 6) << c.lines;
+    EXPECT_EQ(lines.back(), 5 + said) << c.lines;
+    EXPECT_TRUE(last.ends_with(c.last_ends)) << last;
+  }
+}
+
+// Findings made out of line order (a marker met again is found article by article) are cut
+// to the first thousand lines all the same.
+TEST(ArticleMarkersTest, FindingsMadeOutOfLineOrderAreCutToTheFirstLines) {
+  CheckDir dir;
+  std::vector<std::string> issue = {kTitle, kDescription};
+  for (int k = 0; k < 700; ++k) issue.insert(issue.end(), {"START 2;", "START 1;"});
+  issue.insert(issue.end(), {"~07One.", "END 1;", "~07Two.", "END 2;"});
+  dir.Lines("ZYRAN.001", issue);
+  dir.Lines("ZYRAN_C.001", {"One", "Two"});
+  std::vector<int> duplicates;
+  std::string last;
+  for (const Finding& f : dir.Check().findings) {
+    if (f.kind != "duplicate-marker") continue;
+    duplicates.push_back(f.line.value_or(0));
+    last = f.message;
+  }
+  // 699 of each marker are met again; lines 3 to 1002 hold the first thousand of them.
+  ASSERT_EQ(duplicates.size(), 1000u);
+  for (std::size_t k = 0; k < duplicates.size(); ++k) EXPECT_EQ(duplicates[k], 3 + int(k));
+  EXPECT_TRUE(
+      last.ends_with("(the last finding of this kind listed for this file: 398 more "
+                     "follow)"))
+      << last;
+}
+
 TEST(ShownTextTest, LinesOfArticleText) {
   std::string codes_255;
   for (int i = 0; i < 85; ++i) codes_255 += "~07";
@@ -343,6 +402,37 @@ TEST(FileEndsTest, LineEndsAndCharacter26) {
     dir.Lines("ZYRAN_C.001", {"One"});
     EXPECT_EQ(dir.Findings(), c.found) << c.what;
   }
+}
+
+// The file is read a stretch at a time: a line end, a long line or character 26 that falls
+// across the end of a stretch is read as it is anywhere else.
+TEST(FileEndsTest, WhatFallsAcrossTheEndOfAStretchOfTheFile) {
+  const std::string head = kTitle + "\r\n" + kDescription + "\r\n";
+  const std::string article = "START 1;\r\n~07One.\r\nEND 1;\r\n";
+  // A line outside the article, so never shown, that puts the next byte at `at`.
+  const auto filler_to = [&](std::size_t at) {
+    return std::string(at - head.size() - article.size(), 'y');
+  };
+  for (const std::size_t at : {4095u, 4096u, 65535u, 65536u, 65537u, 131071u}) {
+    CheckDir dir;
+    dir.Lines("ZYRAN_C.001", {"One"});
+    dir.Write("ZYRAN.001", head + article + filler_to(at) + "\r\nlast\r\n");
+    EXPECT_EQ(dir.Findings(), std::vector<Found>{}) << "CR LF from byte " << at;
+
+    dir.Write("ZYRAN.001", head + article + filler_to(at) + "\x1a" + "hidden");
+    EXPECT_EQ(dir.Findings(), std::vector<Found>{At(6, "end-mark")}) << "26 at byte " << at;
+    EXPECT_NE(dir.Message("end-mark").find("the 6 bytes after it"), std::string::npos)
+        << dir.Message("end-mark");
+  }
+  // A line of article text longer than any stretch.
+  CheckDir dir;
+  dir.Lines("ZYRAN_C.001", {"One"});
+  dir.Write("ZYRAN.001", head + "START 1;\r\n" + std::string(200'000, 'x') + "z\r\nEND 1;\r\n");
+  EXPECT_EQ(dir.Findings(), (std::vector<Found>{At(4, "line-cut"), At(4, "line-too-wide")}));
+  EXPECT_EQ(dir.Message("line-cut"),
+            "the line is 200,001 characters long: the reader keeps the first 255 and drops the "
+            "rest, \"" +
+                std::string(40, 'x') + "...\"");
 }
 
 }  // namespace

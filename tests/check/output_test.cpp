@@ -31,11 +31,12 @@ TEST(FindingsTest, FileAndLineOrderTheWholeFileFirst) {
                                              "a:10: warning: m", "b:2: warning: m"}));
 }
 
+// A control character is made visible before the escaping, so none reaches the JSON.
 TEST(FindingsTest, JsonEscapesWhatItMust) {
   Finding f{"dir/ZYRAN.001", 3, Severity::kWarning, "tilde-shown", "say \"~\" \\ \x01", ""};
   EXPECT_EQ(FindingJson(f),
             "{\"file\":\"dir/ZYRAN.001\",\"line\":3,\"severity\":\"warning\",\"kind\":"
-            "\"tilde-shown\",\"message\":\"say \\\"~\\\" \\\\ \\u0001\"}");
+            "\"tilde-shown\",\"message\":\"say \\\"~\\\" \\\\ ?\"}");
   f.line.reset();
   EXPECT_NE(FindingJson(f).find("\"line\":null,"), std::string::npos);
 }
@@ -72,10 +73,30 @@ TEST(FindingsTest, FileTextReachesTheTerminalAsGlyphsOnly) {
   EXPECT_EQ(shown,
             "\xe2\x86\x90]0;owned\xe2\x80\xa2\xe2\x86\x90[2J\xc2\xa2"
             "A\xe2\x94\x80");
-  EXPECT_EQ(SafeName("ZYRAN.0\xe9\x1b"
-                     "a"),
-            "ZYRAN.0\xef\xbf\xbd?a");
-  EXPECT_EQ(SafeName("caf\xc3\xa9"), "caf\xc3\xa9");
+}
+
+// A path as the system gives it reaches the terminal and the JSON made visible: a byte that
+// is no UTF-8 as U+FFFD, a control character as "?", valid UTF-8 as it is.
+TEST(FindingsTest, PathsAreMadeVisibleInTextAndJson) {
+  const struct {
+    std::string file, shown;
+  } cases[] = {
+      {"dir/ZYRAN.0\xe9\x1b"
+       "a",
+       "dir/ZYRAN.0\xef\xbf\xbd?a"},
+      {"caf\xc3\xa9/ZYRAN.001", "caf\xc3\xa9/ZYRAN.001"},
+      {"\x1b]0;title\x07\x1b[2J/ZYRAN.0\x9b"
+       "1",
+       "?]0;title??[2J/ZYRAN.0\xef\xbf\xbd"
+       "1"},
+  };
+  for (const auto& c : cases) {
+    const Finding f{c.file, 2, Severity::kError, "empty-article", "m \x9b\x1b[2J", c.file};
+    EXPECT_EQ(FindingText(f), c.shown + ":2: error: m \xef\xbf\xbd?[2J");
+    EXPECT_EQ(FindingJson(f), "{\"file\":\"" + c.shown +
+                                  "\",\"line\":2,\"severity\":\"error\",\"kind\":\"empty-article\","
+                                  "\"message\":\"m \xef\xbf\xbd?[2J\"}");
+  }
 }
 
 TEST(FindingsTest, CountsWithTheirThousands) {

@@ -1,7 +1,10 @@
 // build/rivex-check as its users run it: what it prints, in which form, with which exit
 // status, and that it leaves every folder as it found it.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/messages/message_text.h"
 #include "support/shell.h"
 #include "support/temp_dir.h"
 #include "tools/check/findings.h"
@@ -192,6 +196,103 @@ TEST(ToolTest, HelpAndVersion) {
   const Ran version = RunTool("--version");
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("rivex-check, for Rivex 1.O1\nbuild ", 0), 0u);
+}
+
+// Every byte the tool writes is printable UTF-8 or a line end.
+bool OnlyVisibleLines(const std::string& out) {
+  for (const std::string& line : LinesOf(out)) {
+    if (VisibleText(line) != line) return false;
+  }
+  return true;
+}
+
+// A folder and a file named with bytes a terminal obeys or chokes on: a retitle and a
+// clear, and the one-byte CSI 9Bh. Nothing of them reaches stdout or stderr raw, and every
+// JSON line is a valid object of valid UTF-8.
+TEST(ToolTest, NamesWithControlBytesAreShownNotObeyed) {
+  testing::TempDir dir;
+  const std::string folder = "mag\x1b]0;title\x07\x1b[2J";
+  fs::create_directory(folder);
+  dir.Write(folder + "/ZYRAN.001", "%ISSUE_ID No contents\r\n");
+  dir.Write(folder + "/ZYRAN.0\x9b" + "1", "%ISSUE_ID Named otherwise\r\n");
+  const std::regex object(
+      "\\{\"file\":\"((?:[^\"\\\\]|\\\\.)*)\",\"line\":(null|[0-9]+),\"severity\":\"(error|"
+      "warning)\",\"kind\":\"[a-z-]+\",\"message\":\"((?:[^\"\\\\]|\\\\.)*)\"\\}");
+  const std::string shown_folder = "mag?]0;title??[2J";
+  for (const std::string& args :
+       {Quoted(folder), "--json " + Quoted(folder), Quoted(folder + "/ZYRAN.001"),
+        "--json " + Quoted(folder + "/ZYRAN.0\x9b" + "1")}) {
+    const Ran ran = RunTool(args, dir.path());
+    EXPECT_EQ(ran.status, 1) << ran.err;
+    EXPECT_TRUE(OnlyVisibleLines(ran.out)) << ran.out;
+    EXPECT_NE(ran.out.find(shown_folder + "/ZYRAN."), std::string::npos) << ran.out;
+    if (args.starts_with("--json")) {
+      for (const std::string& line : LinesOf(ran.out)) {
+        EXPECT_TRUE(std::regex_match(line, object)) << line;
+      }
+    }
+  }
+  // The name that is no number shows its byte as U+FFFD, in the path and in the message.
+  const Ran named = RunTool(Quoted(folder + "/ZYRAN.0\x9b" + "1"), dir.path());
+  EXPECT_NE(named.out.find(shown_folder + "/ZYRAN.0\xef\xbf\xbd" + "1: error: the extension \"0" +
+                           "\xef\xbf\xbd" + "1\" is not a number"),
+            std::string::npos)
+      << named.out;
+  // What cannot be read is named on stderr as visibly.
+  for (const std::string& missing : {folder + "/gone", folder + "/ZYRAN.0\x9b" + "9"}) {
+    const Ran ran = RunTool(Quoted(missing), dir.path());
+    EXPECT_EQ(ran.status, 2);
+    EXPECT_EQ(ran.out, "");
+    EXPECT_TRUE(OnlyVisibleLines(ran.err)) << ran.err;
+    EXPECT_EQ(ran.err.rfind("rivex-check: '" + shown_folder + "/", 0), 0u) << ran.err;
+  }
+}
+
+// A FIFO would hold the tool until a writer came, a device may never end: a FILE named on
+// the command line that is no regular file is refused at once, with status 2, as a path
+// that cannot be read is.
+TEST(ToolTest, AFileThatIsNoRegularFileIsRefused) {
+  testing::TempDir dir;
+  fs::create_directory("mag");
+  dir.Write("mag/ZYRAN_C.001", "One\r\n");
+  ASSERT_EQ(mkfifo("mag/ZYRAN.001", 0600), 0);
+  fs::create_symlink("/dev/zero", "mag/ZYRAN.002");
+  fs::create_symlink("/dev/null", "mag/ZYRAN_C.003");
+  for (const char* name : {"mag/ZYRAN.001", "mag/ZYRAN.002", "mag/ZYRAN_C.003"}) {
+    const Ran ran = RunTool(std::string("--json ") + name + " mag/ZYRAN_C.001", dir.path());
+    EXPECT_EQ(ran.status, 2) << name;
+    EXPECT_EQ(ran.out, "") << name;
+    EXPECT_EQ(ran.err, "rivex-check: '" + std::string(name) + "': not a regular file\n");
+  }
+}
+
+// The peak memory of the tool run on `args` in `cwd`, in KiB.
+long PeakKib(const std::vector<std::string>& args, const fs::path& cwd) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(cwd.c_str()) != 0 || !freopen("/dev/null", "w", stdout)) _exit(126);
+    std::vector<char*> argv{const_cast<char*>(kTool.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(kTool.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  struct rusage usage {};
+  if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status) == 1 ? usage.ru_maxrss : -1;
+}
+
+// The reader holds bounded lines of an issue of any size, and so does the check: a 256 MiB
+// issue is read in far less memory than its size.
+TEST(ToolTest, AHugeIssueIsCheckedInBoundedMemory) {
+  testing::TempDir dir;
+  dir.Write("ZYRAN_C.001", "One\r\n");
+  dir.Write("ZYRAN.001", "");
+  fs::resize_file("ZYRAN.001", 256u << 20);  // a hole: no disk is taken
+  const long kib = PeakKib({"."}, dir.path());
+  ASSERT_GT(kib, 0);
+  EXPECT_LT(kib, 96 * 1024) << "KiB at the peak";
 }
 
 }  // namespace

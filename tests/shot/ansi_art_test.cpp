@@ -3,7 +3,9 @@
 #include "hosts/shot/ansi_art.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -99,6 +101,37 @@ TEST(AnsiArt, ArtWithASauceRecordDrawsAsWithoutIt) {
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.err.find("missing.ans: No such file"), std::string::npos) << missing.err;
   EXPECT_FALSE(std::filesystem::exists("missing.png"));
+}
+
+// The file to draw is opened as the reader opens its files: only a regular file, and only
+// one of at most kMostArtBytes, is read; a FIFO, a device or a folder is refused at once.
+TEST(AnsiArt, OnlyARegularFileOfBoundedSizeIsDrawn) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo("pipe.ans", 0600), 0);
+  std::filesystem::create_directory("folder.ans");
+  dir.Write("over.ans", std::string(kMostArtBytes + 1, 'x'));
+  const struct {
+    std::string file, says;
+  } refused[] = {
+      {"pipe.ans", "rivex-shot: pipe.ans: not a regular file\n"},
+      {"/dev/zero", "rivex-shot: /dev/zero: not a regular file\n"},
+      {"folder.ans", "rivex-shot: folder.ans: not a regular file\n"},
+      {"over.ans", "rivex-shot: over.ans: larger than 1048576 bytes\n"},
+  };
+  for (const auto& c : refused) {
+    const ToolRun run = RunShotTool({"--draw", c.file, "--text", "out.txt"}, 60);
+    EXPECT_EQ(run.status, 1) << c.file;
+    EXPECT_EQ(run.err, c.says);
+    EXPECT_FALSE(std::filesystem::exists("out.txt")) << c.file;
+  }
+  // A file of the largest size is drawn: rows of text, the last rows of it on the screen.
+  std::string largest;
+  for (int row = 0; largest.size() < kMostArtBytes; ++row)
+    largest += "row " + std::to_string(row) + "\r\n";
+  largest.resize(kMostArtBytes);
+  dir.Write("largest.ans", largest);
+  ASSERT_EQ(RunShotTool({"--draw", "largest.ans", "--text", "out.txt"}, 60).status, 0);
+  EXPECT_NE(FileText("out.txt").find("row "), std::string::npos);
 }
 
 }  // namespace

@@ -133,7 +133,7 @@ TEST(ShotRun, ARunThatFailsSaysWhyAndWritesNothing) {
        "holds no issue"},
       {{"--dir", "no-such-folder", "--png", "out/a.png"}, "no-such-folder"},
       {{"--dir", kExamples, "--keys", "Esc,Down,Enter", "--png", "out/a.png"},
-       "at key 1 of 3 (Esc), with the farewell show; Down,Enter could not be typed"},
+       "at key 1 of 3 (Esc), with the farewell show; Down, Enter could not be typed"},
       {{"--dir", kExamples, "--keys", "Esc,Down", "--every-frame", "--text", "out/a.txt"},
        "Down could not be typed"},
       {{"--dir", "broken", "--keys", "Enter,Down", "--ansi", "out/a.ans"},
@@ -164,6 +164,62 @@ TEST(ShotRun, AScriptThatEndsTheProgramWithItsLastKeyShowsWhatItLeaves) {
   const ToolRun run = RunShotTool({"--keys", "Enter", "--text", "report.txt"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(FileText("report.txt").find("EC: 2"), std::string::npos) << FileText("report.txt");
+}
+
+// Folder and file names, and key names, with bytes a terminal would obey (a retitle, a
+// clear, the one-byte CSI 9Bh) are shown in the messages, never sent raw.
+TEST(ShotRun, NamesWithControlBytesAreShownNotObeyed) {
+  TempDir dir;
+  const std::string hostile = "mag\x1b]0;title\x07\x1b[2J";
+  std::filesystem::create_directory(hostile);
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string says;
+  } cases[] = {
+      {{"--dir", hostile, "--png", "a.png"}, 1, "mag?]0;title??[2J"},
+      {{"--dir",
+        "gone\x9b"
+        "2J",
+        "--png", "a.png"},
+       1,
+       "gone\xef\xbf\xbd"
+       "2J"},
+      {{"--draw", hostile + "/art\x9b.ans", "--png", "a.png"},
+       1,
+       "mag?]0;title??[2J/art\xef\xbf\xbd.ans"},
+      {{"--dir", kExamples, "--png", hostile + "/x/a.png"}, 1, "mag?]0;title??[2J/x/a.png"},
+      {{"--keys", "\x1b[2J", "--png", "a.png"}, 2, "unknown key name \"?[2J\""},
+      {{"--png", "a.png",
+        "\x9b"
+        "2J"},
+       2,
+       "unknown argument \"\xef\xbf\xbd"
+       "2J\""},
+  };
+  for (const auto& c : cases) {
+    const ToolRun run = RunShotTool(c.args);
+    EXPECT_EQ(run.status, c.status) << c.says;
+    EXPECT_TRUE(OnlyVisibleLines(run.err)) << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+  }
+}
+
+// A script of thousands of keys that the program ends early is named by its first keys
+// and the count of the rest.
+TEST(ShotRun, TheKeysLeftOverAreCutWithACount) {
+  TempDir dir;
+  std::string keys = "Esc";
+  for (int k = 0; k < 2000; ++k) keys += ",Down";
+  const ToolRun run = RunShotTool({"--dir", kExamples, "--keys", keys, "--png", "a.png"});
+  EXPECT_EQ(run.status, 1);
+  std::string named;
+  for (int k = 0; k < 10; ++k) named += "Down, ";
+  named.resize(named.size() - 2);
+  EXPECT_NE(run.err.find("at key 1 of 2,001 (Esc), with the farewell show; " + named +
+                         " and 1,990 more could not be typed"),
+            std::string::npos)
+      << run.err;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // build/rivex-vga before it opens a window: its arguments, its folder, and a machine with
 // no display to open one on.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <optional>
@@ -89,6 +90,38 @@ TEST(VgaCommandLine, NoDisplayIsToldAndEndsWithOne) {
         << "SDL_VIDEODRIVER " << driver << ": " << ended.output;
     EXPECT_NE(ended.output.find("neither DISPLAY nor WAYLAND_DISPLAY is set"), std::string::npos)
         << "SDL_VIDEODRIVER " << driver << ": " << ended.output;
+  }
+}
+
+// The path is taken as the terminal reader takes it: a folder, or else an archive. A FIFO
+// is refused at once (opening it must not wait for a writer), and a name with bytes a
+// terminal would obey is shown in the message, never sent raw.
+TEST(VgaCommandLine, WhatIsNoFolderIsOpenedAsAnArchiveAndNamedVisibly) {
+  testing::TempDir dir;
+  const std::string hostile = "mag\x1b]0;title\x07\x1b[2J\x9b";
+  dir.Write(hostile, "not an archive");
+  ASSERT_EQ(mkfifo("pipe", 0600), 0);
+  const std::string shown = "mag?]0;title??[2J";
+  const struct {
+    std::string path;
+    std::vector<std::string> says;
+  } cases[] = {
+      {(dir.path() / "pipe").string(),
+       {"cannot open the folder '" + (dir.path() / "pipe").string() +
+        "': neither a folder nor a ZIP archive"}},
+      {(dir.path() / hostile).string(), {shown, ": neither a folder nor a ZIP archive"}},
+      {(dir.path() / (hostile + "-gone")).string(), {shown, "-gone", "No such file or directory"}},
+  };
+  for (const auto& c : cases) {
+    const Ended ended = RunVga({c.path}, kNoDisplay);
+    EXPECT_EQ(ended.status, 1) << c.path;
+    for (const std::string& said : c.says) {
+      EXPECT_NE(ended.output.find(said), std::string::npos) << ended.output;
+    }
+    for (const char b : ended.output) {
+      const auto byte = static_cast<unsigned char>(b);
+      EXPECT_TRUE(byte == '\n' || (byte >= 0x20 && byte != 0x7F)) << ended.output;
+    }
   }
 }
 

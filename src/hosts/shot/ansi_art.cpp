@@ -18,6 +18,14 @@ constexpr std::string_view kSauceId = "SAUCE00";
 constexpr std::string_view kCommentId = "COMNT";
 constexpr char kEndOfText = 26;
 
+// Only the screen the art leaves is wanted: the frames on the way and the bell's tones, of
+// which a file of bells has a million, are not kept.
+class ArtHost : public HeadlessHost {
+ public:
+  void Present(const Frame&) override {}
+  void Tone(int) override {}
+};
+
 }  // namespace
 
 std::string_view DrawnPartOfArt(std::string_view file) {
@@ -35,7 +43,7 @@ std::string_view DrawnPartOfArt(std::string_view file) {
 }
 
 FrameCopy DrawAnsiArt(std::string_view bytes) {
-  HeadlessHost host;
+  ArtHost host;
   Machine machine(host);
   machine.console.Init();
   AnsiDevice ansi(machine);

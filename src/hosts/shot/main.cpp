@@ -8,17 +8,17 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "hosts/messages/message_text.h"
 #include "hosts/shot/ansi_art.h"
 #include "hosts/shot/numbered_shots.h"
 #include "hosts/shot/shot_options.h"
 #include "hosts/shot/shot_output.h"
 #include "hosts/shot/shot_session.h"
+#include "platform/regular_file.h"
 
 namespace {
 
@@ -26,8 +26,9 @@ using namespace rivex;
 
 constexpr int kWritten = 0, kNotWritten = 1, kUsage = 2;
 
+// Messages name the user's files and folders: none of their bytes reaches the terminal raw.
 int Fail(const std::string& why) {
-  std::fprintf(stderr, "rivex-shot: %s\n", why.c_str());
+  std::fprintf(stderr, "rivex-shot: %s\n", VisibleText(why).c_str());
   return kNotWritten;
 }
 
@@ -37,11 +38,9 @@ struct FrameNotWritten {
 };
 
 int Draw(const ShotOptions& options, const ShotStyle& style) {
-  std::ifstream in(*options.draw, std::ios::binary);
-  if (!in) return Fail(*options.draw + ": " + std::strerror(errno));
-  const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return Fail(*options.draw + ": " + std::strerror(errno));
-  const FrameCopy screen = DrawAnsiArt(DrawnPartOfArt(file));
+  const FileRead art = ReadRegularFile(*options.draw, kMostArtBytes);
+  if (!art.bytes) return Fail(*options.draw + ": " + art.why);
+  const FrameCopy screen = DrawAnsiArt(DrawnPartOfArt(*art.bytes));
   std::string error;
   if (!WriteShot(screen.view(), style, options.output, &error)) return Fail(error);
   return kWritten;
@@ -77,8 +76,10 @@ int Shoot(const ShotOptions& options, const ShotStyle& style) {
   std::string error;
   if (numbered) {
     if (!numbered->Keep(&error)) return Fail(error);
-    std::printf("%s to %s: %zu pictures\n", NumberedShots::NumberedPath(output, 1).c_str(),
-                NumberedShots::NumberedPath(output, numbered->count()).c_str(), numbered->count());
+    std::printf("%s to %s: %s pictures\n",
+                VisibleText(NumberedShots::NumberedPath(output, 1)).c_str(),
+                VisibleText(NumberedShots::NumberedPath(output, numbered->count())).c_str(),
+                Count(static_cast<long long>(numbered->count())).c_str());
     return kWritten;
   }
   if (!WriteShot(result.screen.view(), style, output, &error)) return Fail(error);
@@ -97,7 +98,7 @@ int main(int argc, char** argv) {
     return kWritten;
   }
   if (const auto* usage = std::get_if<UsageError>(&parsed)) {
-    std::fprintf(stderr, "rivex-shot: %s\n%s", usage->message.c_str(), kShotUsage);
+    std::fprintf(stderr, "rivex-shot: %s\n%s", VisibleText(usage->message).c_str(), kShotUsage);
     return kUsage;
   }
   const ShotOptions& options = std::get<ShotOptions>(parsed);

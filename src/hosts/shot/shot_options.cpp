@@ -32,7 +32,8 @@ const char* const kShotHelp =
     "  --text FILE     the 25 rows in UTF-8\n"
     "  --ansi FILE     the 25 rows in truecolor, for `cat` in a terminal\n"
     "  --draw FILE     draws an ANSI file on a cleared screen as the title art is drawn,\n"
-    "                  without its SAUCE record, and writes that screen instead\n"
+    "                  without its SAUCE record, and writes that screen instead; the file\n"
+    "                  is a regular file of at most 1 MiB (1,048,576 bytes)\n"
     "\n"
     "Exit status: 0 written, 1 not written (the message says why), 2 a usage error.\n";
 

@@ -2,6 +2,7 @@
 
 #include "core/program.h"
 #include "hosts/headless/headless_host.h"
+#include "hosts/messages/message_text.h"
 #include "platform/machine.h"
 
 namespace rivex {
@@ -61,17 +62,20 @@ class ShotHost : public HeadlessHost {
   int escapes_ = 0;
 };
 
+// A script may be thousands of keys long; the message names the first few of those left.
+constexpr std::size_t kKeysNamed = 10;
+
 std::string KeyList(const std::vector<ScriptKey>& keys, std::size_t from) {
-  std::string list;
-  for (std::size_t i = from; i < keys.size(); ++i) list += (i > from ? "," : "") + keys[i].name;
-  return list;
+  std::vector<std::string> names;
+  for (std::size_t i = from; i < keys.size(); ++i) names.push_back(keys[i].name);
+  return CutList(names, kKeysNamed);
 }
 
 std::string EndedEarly(const std::vector<ScriptKey>& keys, std::size_t typed, int code) {
-  std::string when = typed == 0
-                         ? "before the first key"
-                         : "at key " + std::to_string(typed) + " of " +
-                               std::to_string(keys.size()) + " (" + keys[typed - 1].name + ")";
+  std::string when = typed == 0 ? "before the first key"
+                                : "at key " + Count(static_cast<long long>(typed)) + " of " +
+                                      Count(static_cast<long long>(keys.size())) + " (" +
+                                      VisibleText(keys[typed - 1].name) + ")";
   std::string how = code == 0 ? "with the farewell show"
                               : "with exit code " + std::to_string(code) + " and its error report";
   return "the program ended " + when + ", " + how + "; " + KeyList(keys, typed) +

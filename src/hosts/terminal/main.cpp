@@ -16,6 +16,7 @@
 #include "core/menu_frame.h"
 #include "core/program.h"
 #include "hosts/archive/zip_folder.h"
+#include "hosts/messages/message_text.h"
 #include "hosts/terminal/command_line.h"
 #include "hosts/terminal/terminal_host.h"
 #include "hosts/terminal/tty.h"
@@ -33,8 +34,14 @@ bool TerminalCanShowScreens() {
   return term != nullptr && *term != '\0' && std::strcmp(term, "dumb") != 0;
 }
 
+// A message names the user's paths: none of their bytes reaches the terminal raw.
+void Say(const std::string& message) {
+  std::fprintf(stderr, "rivex: %s\n", rivex::VisibleText(message).c_str());
+}
+
 int UsageError(const std::string& problem) {
-  std::fprintf(stderr, "rivex: %s\n%s\n", problem.c_str(), rivex::kUsageLine);
+  Say(problem);
+  std::fprintf(stderr, "%s\n", rivex::kUsageLine);
   return 2;
 }
 
@@ -56,9 +63,10 @@ int main(int argc, char** argv) {
     case rivex::CommandLine::Action::kRead:
       break;
   }
-  // The folder DOS reads: a folder is entered below; an archive is opened and read through
-  // here, so that a damaged one ends before the terminal is taken.
+  // The folder DOS reads: a folder is entered below; an archive is opened and its directory
+  // read here, so that a damaged one ends before the terminal is taken.
   std::unique_ptr<rivex::DosFolder> folder;
+  const rivex::ZipFolder* archive = nullptr;
   bool enter_folder = false;
   if (!line.path.empty()) {
     struct stat st {};
@@ -66,7 +74,9 @@ int main(int argc, char** argv) {
       enter_folder = true;
     } else {
       try {
-        folder = rivex::OpenArchive(line.path);
+        auto opened = rivex::OpenArchive(line.path);
+        archive = opened.get();
+        folder = std::move(opened);
       } catch (const rivex::ArchiveError& e) {
         return UsageError(e.what());
       }
@@ -92,13 +102,17 @@ int main(int argc, char** argv) {
       rivex::Program program(machine);
       const int status = program.Run();
       host.Finish(machine.CurrentFrame(), status);
+      // Members left out of the archive's folder, and members that could not be read.
+      if (archive != nullptr) {
+        for (const std::string& note : archive->Notes()) Say(note);
+      }
       return status;
     } catch (const rivex::TerminalSignalled& ended) {
       host.Leave();
       return 128 + ended.signal;
     }
   } catch (const std::exception& e) {  // the host has given the terminal back by now
-    std::fprintf(stderr, "rivex: %s\n", e.what());
+    Say(e.what());
   } catch (...) {
     std::fputs("rivex: unexpected failure\n", stderr);
   }

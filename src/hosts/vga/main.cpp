@@ -1,5 +1,6 @@
 // build/rivex-vga: the magazine reader in a window, as a VGA monitor showed it. The exit
 // status is the program's exit code; closing the window ends the process with 0.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -7,10 +8,14 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/program.h"
+#include "hosts/archive/zip_folder.h"
+#include "hosts/messages/message_text.h"
 #include "hosts/vga/vga_host.h"
 #include "platform/machine.h"
 
@@ -23,7 +28,8 @@ constexpr const char* kHelp =
     "usage: rivex-vga [--scale N] [DIR]\n"
     "\n"
     "Reads the disk magazine in DIR (default: the current folder; ZYRAN.0nn and\n"
-    "ZYRAN_C.0nn) in a window that shows it as a VGA monitor did.\n"
+    "ZYRAN_C.0nn), or in a ZIP archive of them, in a window that shows it as a VGA\n"
+    "monitor did.\n"
     "\n"
     "  --scale N     the window at N times 720x540 (default: the largest that fits)\n"
     "\n"
@@ -35,9 +41,41 @@ constexpr const char* kHelp =
     "Once the magazine has ended, the window keeps its last screen until a key is\n"
     "pressed. Closing the window ends the reader at once.\n";
 
+// A message names the user's paths and arguments: none of their bytes reaches the terminal
+// raw.
+void Say(const std::string& message) {
+  std::fprintf(stderr, "rivex-vga: %s\n", rivex::VisibleText(message).c_str());
+}
+
 int UsageError(const std::string& what) {
-  std::fprintf(stderr, "rivex-vga: %s\n%s", what.c_str(), kUsage);
+  Say(what);
+  std::fputs(kUsage, stderr);
   return 2;
+}
+
+// The folder DOS reads, as the terminal reader takes it: a folder is entered, anything else
+// is opened as a ZIP archive (a FIFO or a device is refused there). Nothing when it cannot
+// be, after saying why.
+std::optional<std::unique_ptr<rivex::DosFolder>> FolderNamed(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (chdir(path.c_str()) == 0) return std::unique_ptr<rivex::DosFolder>();
+    Say("cannot open the folder '" + path + "': " + std::strerror(errno));
+    return std::nullopt;
+  }
+  try {
+    return rivex::OpenArchive(path);
+  } catch (const rivex::ArchiveError& e) {
+    // The archive's message starts with its name, which this one gives already; where it
+    // shows the name otherwise, its message is given as it is.
+    std::string why = e.what();
+    if (const std::string named = rivex::VisibleText(path) + ": "; why.starts_with(named)) {
+      Say("cannot open the folder '" + path + "': " + why.substr(named.size()));
+    } else {
+      Say(why);
+    }
+    return std::nullopt;
+  }
 }
 
 }  // namespace
@@ -73,16 +111,18 @@ int main(int argc, char** argv) {
     if (folder != nullptr) return UsageError("one folder at most");
     folder = argv[i];
   }
-  // The program finds its issues in the current folder, as it did under DOS.
-  if (folder != nullptr && chdir(folder) != 0) {
-    std::fprintf(stderr, "rivex-vga: cannot open the folder '%s': %s\n", folder,
-                 std::strerror(errno));
-    return 1;
+  // The program finds its issues in the current folder, as it did under DOS, or in the
+  // archive's.
+  std::unique_ptr<rivex::DosFolder> dos_folder;
+  if (folder != nullptr) {
+    auto named = FolderNamed(folder);
+    if (!named) return 1;
+    dos_folder = std::move(*named);
   }
   try {
     rivex::VgaHost host(factor);
     try {
-      rivex::Machine machine(host);
+      rivex::Machine machine(host, {}, std::move(dos_folder));
       rivex::Program program(machine);
       const int status = program.Run();
       host.Finish(machine.CurrentFrame(), status);
@@ -91,7 +131,7 @@ int main(int argc, char** argv) {
       return 0;
     }
   } catch (const std::exception& e) {  // no window to be had, among others
-    std::fprintf(stderr, "rivex-vga: %s\n", e.what());
+    Say(e.what());
   } catch (...) {
     std::fputs("rivex-vga: unexpected failure\n", stderr);
   }

@@ -1,12 +1,15 @@
 #include "tools/check/check_options.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <set>
+
+#include "platform/regular_file.h"
 
 namespace rivex {
 
@@ -32,7 +35,7 @@ const char* const kCheckHelp =
     "  --version   the version\n"
     "\n"
     "Exit status: 0 nothing found, 1 findings, 2 a usage error or a folder or file that\n"
-    "cannot be read.\n";
+    "cannot be read, such as a FILE that is no regular file (a FIFO, a device).\n";
 
 std::variant<CheckOptions, CheckHelp, CheckVersion, CheckUsageError> ParseCheckArguments(
     std::span<const std::string_view> args) {
@@ -85,6 +88,11 @@ std::variant<std::vector<CheckRequest>, CheckUsageError> PlanChecks(
       requests.push_back(request);
       continue;
     }
+    // A named file is opened as the reader opens its files: a FIFO, a device or a socket
+    // is refused here rather than left out of the folder's files unsaid.
+    const OpenedFile file = OpenRegularFile(path);
+    if (!file) return CheckUsageError{"'" + path + "': " + file.Why()};
+    close(file.fd);
     const std::size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);

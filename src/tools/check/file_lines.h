@@ -1,9 +1,13 @@
 // An issue or contents file line by line, as the reader reads it: through the machine's
 // DOS, with its line ends, its capacity and character 26. The few facts DOS drops, the
-// length of a line before its cut and how each line ended, come from the file's bytes.
+// length of a line before its cut and how each line ended, come from the file's bytes,
+// read alongside a stretch at a time: like the reader, the check holds bounded lines of a
+// file of any size, never the file.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -47,11 +51,19 @@ class FileLines {
   std::size_t BytesAfterEndMark() const { return after_end_mark_; }
 
  private:
+  // The next byte of the entry, or -1 at its end; Take moves past it.
+  int Peek();
+  void Take() { ++pos_; }
+  // Moves past the bytes up to the next line end or character 26, keeping the first `keep`
+  // of them in `kept`; how many there were.
+  std::size_t SkipText(std::string& kept, std::size_t keep);
+
   Machine& m_;
   TextFile file_;
   std::size_t capacity_;
-  std::string bytes_;
-  std::size_t pos_ = 0;
+  std::unique_ptr<FolderReader> reader_;
+  std::array<std::uint8_t, 1 << 16> stretch_{};
+  std::size_t pos_ = 0, end_ = 0;  // the bytes of the stretch not yet walked
   int number_ = 0;
   std::size_t hidden_bytes_ = 0, after_end_mark_ = 0;
 };

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <tuple>
 
 #include "hosts/render/cp437.h"
@@ -88,19 +87,13 @@ const char* SeverityName(Severity severity) {
   return severity == Severity::kError ? "error" : "warning";
 }
 
+// Made visible first, the text holds no control character and no byte that is not UTF-8:
+// only the quote and the backslash are left to escape.
 std::string JsonString(std::string_view text) {
   std::string out = "\"";
-  for (const char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned char>(c));
-      out += escape;
-    } else {
-      out += c;
-    }
+  for (const char c : VisibleText(text)) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
   }
   return out + "\"";
 }
@@ -112,9 +105,9 @@ std::string Plural(long long n, const char* one, const char* many) {
 }  // namespace
 
 std::string FindingText(const Finding& finding) {
-  std::string where = finding.file;
+  std::string where = VisibleText(finding.file);
   if (finding.line) where += ":" + std::to_string(*finding.line);
-  return where + ": " + SeverityName(finding.severity) + ": " + finding.message;
+  return where + ": " + SeverityName(finding.severity) + ": " + VisibleText(finding.message);
 }
 
 std::string FindingJson(const Finding& finding) {
@@ -152,40 +145,6 @@ std::string Shown(std::string_view cp437) {
   std::string out;
   for (const char c : cp437) out += Cp437Utf8()[static_cast<std::uint8_t>(c)];
   return out;
-}
-
-std::string SafeName(std::string_view name) {
-  std::string out;
-  for (std::size_t i = 0; i < name.size();) {
-    const auto lead = static_cast<std::uint8_t>(name[i]);
-    const std::size_t length = lead < 0x80   ? 1
-                               : lead < 0xC2 ? 0
-                               : lead < 0xE0 ? 2
-                               : lead < 0xF0 ? 3
-                               : lead < 0xF5 ? 4
-                                             : 0;
-    bool valid = length > 0 && i + length <= name.size();
-    for (std::size_t k = 1; valid && k < length; ++k) {
-      valid = (static_cast<std::uint8_t>(name[i + k]) & 0xC0) == 0x80;
-    }
-    if (!valid) {
-      out += "\xEF\xBF\xBD";
-      ++i;
-    } else if (length == 1 && (lead < 0x20 || lead == 0x7F)) {
-      out += '?';
-      ++i;
-    } else {
-      out.append(name.substr(i, length));
-      i += length;
-    }
-  }
-  return out;
-}
-
-std::string Count(long long n) {
-  std::string digits = std::to_string(n < 0 ? -n : n);
-  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(at, ",");
-  return (n < 0 ? "-" : "") + digits;
 }
 
 }  // namespace rivex

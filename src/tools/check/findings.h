@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "hosts/messages/message_text.h"
+
 namespace rivex {
 
 enum class Severity {
@@ -38,10 +40,11 @@ const FindingKind* KindNamed(std::string_view kind);
 // order they were made.
 void SortFindings(std::vector<Finding>& findings);
 
-// "FILE:LINE: warning: message", or "FILE: error: message" for the whole file.
+// "FILE:LINE: warning: message", or "FILE: error: message" for the whole file. The path and
+// the message are made visible, as every outside name is.
 std::string FindingText(const Finding& finding);
 // {"file":..., "line":..., "severity":..., "kind":..., "message":...} on one line; the line
-// is null for the whole file.
+// is null for the whole file. Strings are made visible, then escaped: valid UTF-8 always.
 std::string FindingJson(const Finding& finding);
 // "2 errors, 1 warning in 1 of 3 issues", "1 warning in 2 issues" when every issue has
 // findings, "1 error" when only the folder has, or "nothing found in 3 issues".
@@ -50,10 +53,5 @@ std::string Summary(const std::vector<Finding>& findings, int issues_checked);
 // Text of an issue file as the screen shows it, in UTF-8: every byte its code page 437
 // glyph, so that no byte of a file can steer the terminal the report is read in.
 std::string Shown(std::string_view cp437);
-// A name as the system gives it, made safe for a terminal and for JSON: bytes that are no
-// UTF-8 become U+FFFD, control characters "?".
-std::string SafeName(std::string_view name);
-// A count with its thousands marked: 5000 as "5,000".
-std::string Count(long long n);
 
 }  // namespace rivex

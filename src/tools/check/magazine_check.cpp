@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/issue_catalogue.h"
@@ -33,6 +34,9 @@ constexpr std::size_t kContentsCapacity =
 constexpr std::size_t kLineCapacity = String255::kCapacity;
 // No article line the pager shows lies further down than this.
 constexpr int kLastShownLine = ArticleIndex::kLastMarkerLine + ArticleIndex::kMaxArticleLines;
+// A file of millions of lines may give a finding on every one; what is held and said of a
+// file stays bounded, and this many of a kind already say what is wrong with it.
+constexpr int kMostOfAKind = 1000;
 
 std::string UpperName(std::string_view name) {
   std::string s(name);
@@ -210,8 +214,40 @@ class FolderCheck {
     const FindingKind* known = KindNamed(kind);
     if (known == nullptr)
       throw std::logic_error("a finding of no known kind: " + std::string(kind));
+    // Past the most of a kind, a finding that comes after every one held is left out at once;
+    // those further up are held until Finish sees which come first.
+    Told& told = told_[{file, known->kind}];
+    ++told.made;
+    const int at = line.value_or(0);
+    if (told.held >= kMostOfAKind && at >= told.last_line_held) return;
+    ++told.held;
+    told.last_line_held = std::max(told.last_line_held, at);
     result_.findings.push_back(
         {file, line, known->severity, std::string(kind), std::move(message), issue_path_});
+  }
+  // The findings in file and line order, each kind of finding in a file cut to the first
+  // kMostOfAKind, the last of them saying how many more there are.
+  CheckResult Finish() {
+    std::vector<bool> left_out(result_.findings.size());
+    for (const auto& [where, told] : told_) {
+      if (told.made <= kMostOfAKind) continue;
+      std::vector<std::size_t> group;
+      for (std::size_t i = 0; i < result_.findings.size(); ++i) {
+        const Finding& f = result_.findings[i];
+        if (f.file == where.first && f.kind == where.second) group.push_back(i);
+      }
+      std::stable_sort(group.begin(), group.end(), [this](std::size_t a, std::size_t b) {
+        return result_.findings[a].line.value_or(0) < result_.findings[b].line.value_or(0);
+      });
+      for (std::size_t k = kMostOfAKind; k < group.size(); ++k) left_out[group[k]] = true;
+      result_.findings[group[kMostOfAKind - 1]].message +=
+          " (the last finding of this kind listed for this file: " +
+          Count(told.made - kMostOfAKind) + " more follow)";
+    }
+    std::size_t i = 0;
+    std::erase_if(result_.findings, [&](const Finding&) { return left_out[i++]; });
+    SortFindings(result_.findings);
+    return std::move(result_);
   }
   // The entry of the folder DOS opens for a name: the name itself, or else the first, in
   // order, of the entries that are the same name in another case. Dos::OpenRead keeps
@@ -246,6 +282,13 @@ class FolderCheck {
   std::vector<FolderEntry> entries_;
   CheckResult result_;
   std::string issue_path_;  // the issue being checked, for the summary
+  // How many findings of a kind have been made for a file, by file and kind.
+  struct Told {
+    long long made = 0;
+    int held = 0;
+    int last_line_held = 0;  // the largest line among those held
+  };
+  std::map<std::pair<std::string, std::string_view>, Told> told_;
 };
 
 std::optional<std::string> FolderCheck::StoredName(std::string_view dos_name) const {
@@ -290,8 +333,7 @@ CheckResult FolderCheck::Run() {
     Add(issue_path_, std::nullopt, "unreadable-issue",
         "the reader cannot read this file (error " + std::to_string(exit.code) +
             "), so it ends at start-up with the error report");
-    SortFindings(result_.findings);
-    return std::move(result_);
+    return Finish();
   }
 
   const std::vector<std::string> issue_files = Search(kIssueSearchPattern);
@@ -337,8 +379,7 @@ CheckResult FolderCheck::Run() {
             " for these contents: the issue menu never offers them");
   }
 
-  SortFindings(result_.findings);
-  return std::move(result_);
+  return Finish();
 }
 
 void FolderCheck::CheckIssue(const IssueEntry& entry) {

@@ -18,7 +18,7 @@ using namespace rivex;
 constexpr int kNothing = 0, kFindings = 1, kUsage = 2;
 
 int Fail(const std::string& why) {
-  std::fprintf(stderr, "rivex-check: %s\n", SafeName(why).c_str());
+  std::fprintf(stderr, "rivex-check: %s\n", VisibleText(why).c_str());
   return kUsage;
 }
 
@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
     return kNothing;
   }
   if (const auto* usage = std::get_if<CheckUsageError>(&parsed)) {
-    std::fprintf(stderr, "rivex-check: %s\n%s", SafeName(usage->message).c_str(), kCheckUsage);
+    std::fprintf(stderr, "rivex-check: %s\n%s", VisibleText(usage->message).c_str(), kCheckUsage);
     return kUsage;
   }
   const CheckOptions& options = std::get<CheckOptions>(parsed);
