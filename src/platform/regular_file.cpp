@@ -43,7 +43,11 @@ OpenedFile OpenRegularFile(const std::string& path) {
 FileRead ReadRegularFile(const std::string& path, std::size_t limit) {
   const OpenedFile file = OpenRegularFile(path);
   if (!file) return {std::nullopt, file.Why()};
-  const std::string too_large = "larger than " + std::to_string(limit) + " bytes";
+  // Limits are whole MiB where they are large, and said so.
+  constexpr std::size_t kMiB = 1 << 20;
+  const std::string too_large =
+      "larger than " + (limit >= kMiB && limit % kMiB == 0 ? std::to_string(limit / kMiB) + " MiB"
+                                                           : std::to_string(limit) + " bytes");
   if (static_cast<std::uint64_t>(file.size) > limit) {
     close(file.fd);
     return {std::nullopt, too_large};

@@ -23,6 +23,8 @@ TEST(RegularFileTest, ReadsAFileUpToItsLimitAndRefusesOneLarger) {
   const FileRead large = ReadRegularFile("ten", 9);
   EXPECT_FALSE(large.bytes);
   EXPECT_EQ(large.why, "larger than 9 bytes");
+  dir.Write("big", std::string((1 << 20) + 1, 'x'));
+  EXPECT_EQ(ReadRegularFile("big", 1 << 20).why, "larger than 1 MiB");
 }
 
 TEST(RegularFileTest, RefusesAFifoADeviceAndAFolderWithoutWaiting) {

@@ -116,7 +116,7 @@ TEST(AnsiArt, OnlyARegularFileOfBoundedSizeIsDrawn) {
       {"pipe.ans", "rivex-shot: pipe.ans: not a regular file\n"},
       {"/dev/zero", "rivex-shot: /dev/zero: not a regular file\n"},
       {"folder.ans", "rivex-shot: folder.ans: not a regular file\n"},
-      {"over.ans", "rivex-shot: over.ans: larger than 1048576 bytes\n"},
+      {"over.ans", "rivex-shot: over.ans: larger than 1 MiB\n"},
   };
   for (const auto& c : refused) {
     const ToolRun run = RunShotTool({"--draw", c.file, "--text", "out.txt"}, 60);
