@@ -28,6 +28,7 @@
 #include "hosts/terminal/picture_bytes.h"
 #include "hosts/terminal/terminal_host.h"
 #include "terminal/picture_decoders.h"
+#include "terminal/picture_inside.h"
 #include "terminal/screens.h"
 #ifdef RIVEX_WITH_VTERM
 #include "terminal/emulator.h"
@@ -976,6 +977,82 @@ TEST(TerminalHost, AResizeMovesThePictureAndTheNoticeTakesItAway) {
   mark = child.output.size();
   child.Resize(80, 25);  // keys typed at the notice would be dropped
   ASSERT_TRUE(child.ReadUntil(kKittyStart, mark));
+  child.Type("xy");
+  EXPECT_EQ(child.Wait(), 0);
+}
+
+// Whatever sizes the terminal and the kernel claim, the logo in sixel comes once, at no
+// more than the most pixels, where the terminal as the host holds it has room for it.
+TEST(TerminalHost, ClaimedSizesGiveAPictureOfBoundedSizeInsideTheTerminal) {
+  struct Case {
+    const char* what;
+    int columns, rows, pixel_width, pixel_height;
+    const char* answer;
+    CellSize cell;  // as the host holds it
+  };
+  const Case cases[] = {
+      {"a 200x200 cell", 80, 25, 0, 0, "\x1b[6;200;200t\x1b[?63;4c", {64, 128}},
+      {"a 100000x100000 cell", 80, 25, 0, 0, "\x1b[6;100000;100000t\x1b[?63;4c", {64, 128}},
+      {"a window of 16000x5000", 80, 25, 16000, 5000, "\x1b[?63;4c", {64, 128}},
+      {"65535 columns", 65535, 25, 0, 0, "\x1b[6;16;8t\x1b[?63;4c", {8, 16}},
+      {"65535 columns and rows of 200x200",
+       65535,
+       65535,
+       0,
+       0,
+       "\x1b[6;200;200t\x1b[?63;4c",
+       {64, 128}},
+      {"40x80 cells", 80, 25, 0, 0, "\x1b[6;80;40t\x1b[?63;4c", {40, 80}},
+  };
+  for (const Case& c : cases) {
+    Child child(c.columns, c.rows, [&c](int report) {
+      winsize ws{static_cast<unsigned short>(c.rows), static_cast<unsigned short>(c.columns),
+                 static_cast<unsigned short>(c.pixel_width),
+                 static_cast<unsigned short>(c.pixel_height)};
+      ioctl(0, TIOCSWINSZ, &ws);
+      TerminalHost::Options options;
+      options.graphics = std::nullopt;
+      return LogoThenMenu(report, options);
+    });
+    ASSERT_TRUE(child.ReadUntil("\x1b[c")) << c.what;
+    child.Type(c.answer);
+    ASSERT_TRUE(child.ReadUntil(kSixelStart)) << c.what;
+    child.ReadUntilQuiet();
+    const std::vector<std::string> pictures = Pictures(child.output, kSixelStart);
+    ASSERT_EQ(pictures.size(), 1u) << c.what;
+    const testing::SixelCanvas canvas = testing::DecodeSixel(pictures[0]);
+    ASSERT_EQ(canvas.error, "") << c.what;
+    const TerminalSize size = BoundedSize(c.columns, c.rows, c.pixel_width, c.pixel_height);
+    const PixelPicture at = PlaceSixelPicture(size.columns, size.rows, c.cell);
+    EXPECT_EQ(testing::WhyOutside(at, size.columns, size.rows, c.cell, true), "") << c.what;
+    EXPECT_EQ(canvas.column, at.column) << c.what;
+    EXPECT_EQ(canvas.row, at.row) << c.what;
+    EXPECT_EQ(canvas.width, at.x_offset + at.width) << c.what;
+    EXPECT_EQ(canvas.height, at.y_offset + at.height) << c.what;
+    child.Type("xy");
+    EXPECT_EQ(child.Wait(), 0) << c.what;
+  }
+}
+
+// What the environment set that names nothing is said on the terminal before the host
+// takes the screen, where it stays to be read after, and said once.
+TEST(TerminalHost, ComplaintsAreSaidOnceBeforeTheScreenIsTaken) {
+  const TerminalHost::Options options =
+      TerminalHost::OptionsFrom({"foo", nullptr, "xterm"}, "pixels");
+  ASSERT_EQ(options.complaints.size(), 2u);
+  Child child(80, 25, [options](int report) {
+    TerminalHost::Options chosen = options;
+    chosen.colour = ColourDepth::kTrueColour;
+    chosen.graphics = Graphics::kBlocks;
+    return LogoThenMenu(report, chosen);
+  });
+  ASSERT_TRUE(child.ReadUntil(kHalfBlock));
+  const std::size_t taken = child.output.find(kEnter);
+  ASSERT_NE(taken, std::string::npos);
+  for (const std::string& complaint : options.complaints) {
+    EXPECT_EQ(Count(child.output, complaint), 1u) << complaint;
+    EXPECT_LT(child.output.find(complaint + "\r\n"), taken) << complaint;
+  }
   child.Type("xy");
   EXPECT_EQ(child.Wait(), 0);
 }

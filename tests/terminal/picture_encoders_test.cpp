@@ -2,11 +2,13 @@
 // canvas, a kitty image put together from its chunks; both must give the picture's pixels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <set>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "assets/assets.h"
 #include "hosts/render/frame_copy.h"
@@ -245,6 +247,94 @@ TEST(PictureBytes, NearestScalingRepeatsWholeMultiplesEvenly) {
   for (const Rgb& p : odd.pixels) EXPECT_TRUE(source.contains({p.r, p.g, p.b}));
   EXPECT_EQ(odd.At(0, 0), noise.At(0, 0));
   EXPECT_EQ(odd.At(44, 28), noise.At(31, 19));
+}
+
+// The logo fading out, `step` steps from its full colours.
+Image LogoFadingOut(int step) {
+  FrameCopy frame;
+  frame.mode = 0x13;
+  std::copy(LogoPicture.begin(), LogoPicture.end(), frame.pixels.begin());
+  for (std::size_t i = 0; i < frame.dac.size(); ++i) {
+    frame.dac[i] = static_cast<std::uint8_t>(std::max<int>(LogoPalette[i] - step, 0));
+  }
+  return RasterOfFrame(frame.view(), true);
+}
+
+// The farewell's fade in and out, each step offered a few times as it is while a slow
+// terminal takes the one before, then the full logo at a second place, in both protocols,
+// and each of those again: a picture is encoded the first time it is offered only, and the
+// bytes are what it encodes to.
+TEST(PictureCache, EachPictureIsEncodedOnceWhileItIsHeld) {
+  const PixelPicture here = PlaceSixelPicture(80, 25, {8, 16});
+  const PixelPicture there = PlaceSixelPicture(100, 30, {8, 16});
+  struct Shown {
+    Image picture;
+    Graphics graphics;
+    PixelPicture at;
+  };
+  std::vector<Shown> shown;
+  for (int step = 0; step <= 63; ++step) {
+    for (int again = 0; again < 3; ++again) {
+      shown.push_back({LogoRaster(step), Graphics::kSixel, here});
+    }
+  }
+  for (int step = 1; step <= 64; ++step) {
+    for (int again = 0; again < 2; ++again) {
+      shown.push_back({LogoFadingOut(step), Graphics::kSixel, here});
+    }
+  }
+  const Image logo = LogoRaster();
+  for (int again = 0; again < 2; ++again) {
+    shown.push_back({logo, Graphics::kSixel, there});
+    shown.push_back({logo, Graphics::kKitty, there});
+    shown.push_back({LogoFadingOut(64), Graphics::kSixel, here});
+  }
+
+  PictureCache cache;
+  for (const Shown& s : shown) {
+    ASSERT_EQ(cache.Bytes(s.picture, s.graphics, s.at), PictureBytes(s.picture, s.graphics, s.at));
+  }
+  // 64 steps in from black; 63 out, as no colour is above 63 and the last step gives the
+  // same black (which was the first step in, held no longer by then); and the logo twice
+  // at the other place.
+  EXPECT_EQ(cache.encoded(), 64u + 63u + 2u);
+}
+
+// It holds a few pictures, the ones used last: a ninth pushes out the one unused longest.
+TEST(PictureCache, HoldsTheFewPicturesUsedLast) {
+  const PixelPicture at = PlaceSixelPicture(80, 25, {8, 16});
+  PictureCache cache;
+  for (int step = 0; step < static_cast<int>(PictureCache::kEntries); ++step) {
+    cache.Bytes(LogoRaster(step), Graphics::kSixel, at);
+  }
+  cache.Bytes(LogoRaster(0), Graphics::kSixel, at);  // used again: now the newest
+  EXPECT_EQ(cache.encoded(), PictureCache::kEntries);
+  cache.Bytes(LogoRaster(40), Graphics::kSixel, at);  // pushes out step 1
+  cache.Bytes(LogoRaster(0), Graphics::kSixel, at);
+  EXPECT_EQ(cache.encoded(), PictureCache::kEntries + 1);
+  cache.Bytes(LogoRaster(1), Graphics::kSixel, at);
+  EXPECT_EQ(cache.encoded(), PictureCache::kEntries + 2);
+}
+
+// However large the cells the terminal claims, the sixel picture is the logo at no more
+// than four times its size a side, so its bytes stay within a few times those for 8x16.
+TEST(PictureBytes, ASixelPictureForAnyCellIsOfBoundedSizeAndBytes) {
+  const Image logo = LogoRaster(40);
+  const std::size_t ordinary =
+      PictureBytes(logo, Graphics::kSixel, PlaceSixelPicture(80, 25, {8, 16})).size();
+  for (const CellSize cell :
+       {CellSize{40, 80}, CellSize{64, 128}, CellSize{200, 200}, CellSize{100000, 100000}}) {
+    const PixelPicture at = PlaceSixelPicture(80, 25, cell);
+    ASSERT_TRUE(at.fits);
+    const std::string bytes = PictureBytes(logo, Graphics::kSixel, at);
+    const testing::SixelCanvas canvas = DecodeSixel(bytes);
+    ASSERT_EQ(canvas.error, "") << cell.width << "x" << cell.height;
+    EXPECT_LE(at.width, kMostPictureWidth);
+    EXPECT_LE(at.height, kMostPictureHeight);
+    EXPECT_EQ(canvas.width, at.x_offset + at.width);
+    EXPECT_EQ(canvas.height, at.y_offset + at.height);
+    EXPECT_LE(bytes.size(), 4 * ordinary) << cell.width << "x" << cell.height;
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "hosts/terminal/colour_depth.h"
 #include "hosts/terminal/terminal_host.h"
@@ -149,6 +150,73 @@ TEST(TerminalQuery, TheHostTakesRivexGraphicsFromTheEnvironment) {
   unsetenv("RIVEX_GRAPHICS");
   EXPECT_EQ(TerminalHost::OptionsFromEnvironment().graphics, std::nullopt);
   if (was) setenv("RIVEX_GRAPHICS", saved.c_str(), 1);
+}
+
+// A value of ours that names nothing is ignored, and said so in one line each, the value
+// shown as text whatever bytes it holds and cut when long; an empty one is as unset.
+TEST(TerminalHost, ValuesThatNameNothingAreIgnoredWithAComplaint) {
+  const std::string colour_tail = " names no colour depth (truecolor, 256 or 16); it is ignored";
+  const std::string graphics_tail =
+      " names no way of drawing pictures (kitty, sixel or blocks); it is ignored";
+  const std::string long_value(100, 'x');
+  struct Case {
+    const char *rivex_color, *colorterm, *rivex_graphics;
+    std::optional<ColourDepth> colour;
+    std::optional<Graphics> graphics;
+    std::vector<std::string> complaints;
+  };
+  const Case cases[] = {
+      {"foo",
+       nullptr,
+       nullptr,
+       std::nullopt,
+       std::nullopt,
+       {"rivex: RIVEX_COLOR=foo" + colour_tail}},
+      {"foo",
+       "truecolor",
+       nullptr,
+       ColourDepth::kTrueColour,
+       std::nullopt,
+       {"rivex: RIVEX_COLOR=foo" + colour_tail}},
+      {nullptr,
+       nullptr,
+       "foo",
+       std::nullopt,
+       std::nullopt,
+       {"rivex: RIVEX_GRAPHICS=foo" + graphics_tail}},
+      {"Truecolor",
+       nullptr,
+       "sixel ",
+       std::nullopt,
+       std::nullopt,
+       {"rivex: RIVEX_COLOR=Truecolor" + colour_tail,
+        "rivex: RIVEX_GRAPHICS=sixel " + graphics_tail}},
+      {"\x1b]2;owned\a",
+       nullptr,
+       "\xff\xfe",
+       std::nullopt,
+       std::nullopt,
+       {"rivex: RIVEX_COLOR=?]2;owned?" + colour_tail,
+        "rivex: RIVEX_GRAPHICS=\xef\xbf\xbd\xef\xbf\xbd" + graphics_tail}},
+      {long_value.c_str(),
+       nullptr,
+       nullptr,
+       std::nullopt,
+       std::nullopt,
+       {"rivex: RIVEX_COLOR=" + long_value.substr(0, 64) + "..." + colour_tail}},
+      {"256", nullptr, "kitty", ColourDepth::k256, Graphics::kKitty, {}},
+      {"", nullptr, "", std::nullopt, std::nullopt, {}},
+      {nullptr, nullptr, nullptr, std::nullopt, std::nullopt, {}},
+  };
+  for (const Case& c : cases) {
+    const TerminalHost::Options options =
+        TerminalHost::OptionsFrom({c.rivex_color, c.colorterm, "xterm"}, c.rivex_graphics);
+    const std::string what = std::string(c.rivex_color ? c.rivex_color : "-") + " " +
+                             (c.rivex_graphics ? c.rivex_graphics : "-");
+    EXPECT_EQ(options.colour, c.colour) << what;
+    EXPECT_EQ(options.graphics, c.graphics) << what;
+    EXPECT_EQ(options.complaints, c.complaints) << what;
+  }
 }
 
 TEST(ColourDepth, TheEnvironmentNamesTheDepthInItsOrder) {

@@ -39,11 +39,18 @@ std::string SixelPicture(const Image& image, const SixelPlacement& at) {
   std::vector<Rgb> colours;
   {
     std::unordered_map<std::uint32_t, int> index;
+    // Pixels come in runs of one colour: a run looks its colour up once.
+    std::uint32_t last_key = 0;
+    int last_reg = -1;
     for (std::size_t i = 0; i < image.pixels.size(); ++i) {
-      const auto [it, added] =
-          index.try_emplace(Key(image.pixels[i]), static_cast<int>(colours.size()));
-      if (added) colours.push_back(image.pixels[i]);
-      reg[i] = it->second;
+      const std::uint32_t key = Key(image.pixels[i]);
+      if (key != last_key || last_reg < 0) {
+        const auto [it, added] = index.try_emplace(key, static_cast<int>(colours.size()));
+        if (added) colours.push_back(image.pixels[i]);
+        last_key = key;
+        last_reg = it->second;
+      }
+      reg[i] = last_reg;
     }
   }
   const int width = at.x_offset + image.width, height = at.y_offset + image.height;

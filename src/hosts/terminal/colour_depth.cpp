@@ -112,15 +112,14 @@ bool Is(const char* value, const char* name) {
   return value != nullptr && std::strcmp(value, name) == 0;
 }
 
-// The depth RIVEX_COLOR asks for, or nothing when it is unset or names no depth.
+}  // namespace
+
 std::optional<ColourDepth> ForcedColourDepth(const ColourEnvironment& env) {
   if (Is(env.rivex_color, "truecolor")) return ColourDepth::kTrueColour;
   if (Is(env.rivex_color, "256")) return ColourDepth::k256;
   if (Is(env.rivex_color, "16")) return ColourDepth::k16;
   return std::nullopt;
 }
-
-}  // namespace
 
 ColourEnvironment ColourEnvironmentNow() {
   return {std::getenv("RIVEX_COLOR"), std::getenv("COLORTERM"), std::getenv("TERM")};

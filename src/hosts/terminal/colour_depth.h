@@ -23,6 +23,8 @@ struct ColourEnvironment {
   const char* term = nullptr;
 };
 ColourEnvironment ColourEnvironmentNow();
+// The depth RIVEX_COLOR names, if it names one.
+std::optional<ColourDepth> ForcedColourDepth(const ColourEnvironment& env);
 // The depth the environment says the terminal has, if it says.
 std::optional<ColourDepth> AnnouncedColourDepth(const ColourEnvironment& env);
 // The depth to use without the terminal's word on 24-bit colour.

@@ -1,6 +1,8 @@
 #include "hosts/terminal/picture_bytes.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 #include "hosts/render/kitty.h"
@@ -33,12 +35,29 @@ std::string PictureBytes(const Image& picture, Graphics graphics, const PixelPic
     case Graphics::kSixel:
       // Averaging would blend the picture's colours into many more, each a register of its
       // own; the nearest pixel keeps the DAC's 256 at most.
-      return SixelPicture(NearestScaled(picture, at.width, at.height),
+      // The placement keeps within the bounds; they hold here too, whatever it is given.
+      return SixelPicture(NearestScaled(picture, std::clamp(at.width, 0, kMostPictureWidth),
+                                        std::clamp(at.height, 0, kMostPictureHeight)),
                           {at.column, at.row, at.x_offset, at.y_offset});
     case Graphics::kBlocks:
       return {};
   }
   return {};
+}
+
+const std::string& PictureCache::Bytes(const Image& picture, Graphics graphics,
+                                       const PixelPicture& at) {
+  const auto held = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) {
+    return e.graphics == graphics && e.at == at && e.picture == picture;
+  });
+  if (held != entries_.end()) {
+    std::rotate(held, std::next(held), entries_.end());
+    return entries_.back().bytes;
+  }
+  if (entries_.size() == kEntries) entries_.erase(entries_.begin());
+  entries_.push_back({picture, graphics, at, PictureBytes(picture, graphics, at)});
+  ++encoded_;
+  return entries_.back().bytes;
 }
 
 }  // namespace rivex

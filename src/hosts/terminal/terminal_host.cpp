@@ -7,9 +7,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <string_view>
 
+#include "hosts/messages/message_text.h"
 #include "hosts/render/key_phase.h"
 #include "hosts/render/key_sinks.h"
 #include "hosts/render/kitty.h"
@@ -37,14 +40,38 @@ bool StopAsAsked() {
   return sigismember(&pending, SIGCONT) == 1;
 }
 
+// A value of ours that names none of `names`, or nothing to say. Shown cut, in case it
+// is long, and made visible, since anybody may have set it.
+std::string Complaint(const char* variable, const char* value, bool names_one, const char* what,
+                      const char* names) {
+  if (value == nullptr || *value == '\0' || names_one) return {};
+  constexpr std::size_t kShown = 64;
+  const std::string_view all(value);
+  std::string shown = VisibleText(all.substr(0, kShown));
+  if (all.size() > kShown) shown += "...";
+  return std::string("rivex: ") + variable + "=" + shown + " names no " + what + " (" + names +
+         "); it is ignored";
+}
+
 }  // namespace
 
 TerminalHost::Options TerminalHost::OptionsFromEnvironment() {
-  const ColourEnvironment env = ColourEnvironmentNow();
+  return OptionsFrom(ColourEnvironmentNow(), std::getenv("RIVEX_GRAPHICS"));
+}
+
+TerminalHost::Options TerminalHost::OptionsFrom(const ColourEnvironment& colour,
+                                                const char* rivex_graphics) {
   Options options;
-  options.colour = AnnouncedColourDepth(env);
-  options.fallback = FallbackColourDepth(env);
-  options.graphics = ForcedGraphics(std::getenv("RIVEX_GRAPHICS"));
+  options.colour = AnnouncedColourDepth(colour);
+  options.fallback = FallbackColourDepth(colour);
+  options.graphics = ForcedGraphics(rivex_graphics);
+  for (std::string complaint :
+       {Complaint("RIVEX_COLOR", colour.rivex_color, ForcedColourDepth(colour).has_value(),
+                  "colour depth", "truecolor, 256 or 16"),
+        Complaint("RIVEX_GRAPHICS", rivex_graphics, options.graphics.has_value(),
+                  "way of drawing pictures", "kitty, sixel or blocks")}) {
+    if (!complaint.empty()) options.complaints.push_back(std::move(complaint));
+  }
   return options;
 }
 
@@ -53,6 +80,9 @@ TerminalHost::TerminalHost(const Options& options)
   // The machine's waits are exact, and some short (the end of the retrace a key waits for is
   // microseconds away): the kernel is asked not to add its usual 50 us to each.
   prctl(PR_SET_TIMERSLACK, 1000UL, 0UL, 0UL, 0UL);
+  for (const std::string& complaint : options.complaints) {
+    std::fprintf(stderr, "%s\n", complaint.c_str());
+  }
   tty_.Enter();
   size_ = tty_.QuerySize();
   // One round of questions for all that the environment leaves open.
@@ -155,7 +185,7 @@ void TerminalHost::Show(std::int64_t now_us) {
     // A picture the terminal already shows where it should is not sent again.
     Image raster = RasterOfFrame(frame, true);
     if (!picture_current_ || !(at == shown_at_) || raster != shown_picture_) {
-      picture = PictureBytes(raster, graphics_, at);
+      picture = pictures_.Bytes(raster, graphics_, at);
       shown_picture_ = std::move(raster);
       shown_at_ = at;
       picture_shown_ = picture_current_ = true;

@@ -3,9 +3,10 @@
 //
 //   key_decoder      bytes from the terminal -> PC key codes (Esc timeout, split reads)
 //   terminal_query   the questions asked at start, and what the answers say it can do
+//   terminal_bounds  the ranges every size the terminal or the kernel gives is held to
 //   terminal_screen  a frame -> the terminal's cells (centring, half blocks, size notice),
 //                    and where a picture in pixels goes
-//   picture_bytes    a mode 13h frame -> a kitty or sixel picture
+//   picture_bytes    a mode 13h frame -> a kitty or sixel picture, each encoded once
 //   screen_renderer  what the terminal shows + the cells wanted -> the bytes between them
 //   tty              raw mode, non-blocking output, signals, the terminal as found at the end
 //   terminal_host    the Host: time, waiting without spinning, at most 70 presents a second
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "hosts/render/frame_copy.h"
@@ -22,6 +24,7 @@
 #include "hosts/render/key_sinks.h"
 #include "hosts/terminal/colour_depth.h"
 #include "hosts/terminal/key_decoder.h"
+#include "hosts/terminal/picture_bytes.h"
 #include "hosts/terminal/screen_renderer.h"
 #include "hosts/terminal/terminal_query.h"
 #include "hosts/terminal/tty.h"
@@ -52,9 +55,15 @@ class TerminalHost : public Host {
     // How the mode 13h picture is drawn; when not given, as the terminal says it can. Any
     // but half blocks needs the size of a cell, which the terminal is asked for at start.
     std::optional<Graphics> graphics = Graphics::kBlocks;
+    // What the environment set that names nothing, a line each: said on stderr once, as the
+    // host starts and before it takes the screen, where it would be drawn over.
+    std::vector<std::string> complaints;
   };
   // The options the environment gives (RIVEX_COLOR, COLORTERM, TERM, RIVEX_GRAPHICS).
   static Options OptionsFromEnvironment();
+  // The same from the variables' values (nullptr: unset). A value set but naming nothing
+  // is left out, with a complaint; an empty one is as unset.
+  static Options OptionsFrom(const ColourEnvironment& colour, const char* rivex_graphics);
 
   TerminalHost() : TerminalHost(Options{}) {}
   explicit TerminalHost(const Options& options);
@@ -101,6 +110,7 @@ class TerminalHost : public Host {
   bool picture_current_ = false;
   Image shown_picture_;
   PixelPicture shown_at_;
+  PictureCache pictures_;
   FrameCopy frame_;     // the frame last offered, kept until it has been shown
   FrameCopy rendered_;  // the frame the terminal was last brought to, when current
   bool rendered_current_ = false;

@@ -88,11 +88,12 @@ Graphics GraphicsFromAnswers(const TerminalAnswers& answers) {
 
 CellSize CellSizeFrom(const TerminalAnswers& answers, int columns, int rows, int pixel_width,
                       int pixel_height) {
-  if (answers.cell.known()) return answers.cell;
+  if (answers.cell.known()) return BoundedCell(answers.cell);
   if (columns <= 0 || rows <= 0) return {};
+  columns = BoundedColumns(columns);
+  rows = BoundedRows(rows);
   const auto shared = [columns, rows](int width, int height) {
-    const CellSize cell{width / columns, height / rows};
-    return cell.known() ? cell : CellSize{};
+    return BoundedCell(width / columns, height / rows);
   };
   if (answers.text_area.known()) return shared(answers.text_area.width, answers.text_area.height);
   // The window's pixels may hold a border as well: the cells get the whole pixels of it.

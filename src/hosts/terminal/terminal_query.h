@@ -32,7 +32,8 @@ std::optional<Graphics> ForcedGraphics(const char* rivex_graphics);
 Graphics GraphicsFromAnswers(const TerminalAnswers& answers);
 // The pixels of a cell: as the terminal reported them, else its text area's pixels shared
 // among its cells, else the window's pixels the terminal has told the kernel (`pixel_width`
-// and `pixel_height`, zero where it has not) shared the same way. Unknown without any.
+// and `pixel_height`, zero where it has not) shared the same way; held to the range of
+// BoundedCell. Unknown without any.
 CellSize CellSizeFrom(const TerminalAnswers& answers, int columns, int rows, int pixel_width,
                       int pixel_height);
 

@@ -1,6 +1,8 @@
 #include "hosts/terminal/terminal_screen.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <sstream>
 
 #include "platform/machine.h"
@@ -62,6 +64,19 @@ TermScreen ComposeNotice(int columns, int rows) {
   return screen;
 }
 
+// The products below (a side of the terminal in pixels, four of them) stay inside an int.
+static_assert(std::int64_t{kMostColumns} * kMostCellWidth * 4 < INT_MAX &&
+              std::int64_t{kMostRows} * kMostCellHeight * 4 < INT_MAX);
+
+// The 4:3 rectangle `height` pixels high, centred in the text screen's area `at` gives.
+void CentreOfHeight(PixelPicture& p, int height, const Placement& at, CellSize cell) {
+  const int area_width = kScreenColumns * cell.width, area_height = kScreenRows * cell.height;
+  p.height = height;
+  p.width = std::min(area_width, (4 * height + 1) / 3);
+  p.left = at.left * cell.width + (area_width - p.width) / 2;
+  p.top = at.top * cell.height + (area_height - p.height) / 2;
+}
+
 // The cells of a picture placed in pixels.
 void InCells(PixelPicture& p, CellSize cell) {
   p.column = p.left / cell.width;
@@ -110,6 +125,9 @@ PictureFit FitPicture(int terminal_columns, int terminal_rows) {
 }
 
 PixelPicture PlacePixelPicture(int columns, int rows, CellSize cell) {
+  columns = BoundedColumns(columns);
+  rows = BoundedRows(rows);
+  cell = BoundedCell(cell);
   const Placement text = PlaceTextScreen(columns, rows);
   PixelPicture p;
   if (!text.fits || !cell.known()) return p;
@@ -130,24 +148,33 @@ PixelPicture PlacePixelPicture(int columns, int rows, CellSize cell) {
 }
 
 PixelPicture PlaceSixelPicture(int columns, int rows, CellSize cell) {
+  columns = BoundedColumns(columns);
+  rows = BoundedRows(rows);
+  cell = BoundedCell(cell);
   PixelPicture p = PlacePixelPicture(columns, rows, cell);
   if (!p.fits) return p;
+  const Placement text = PlaceTextScreen(columns, rows);
+  const int most = std::min(kMostPictureHeight, 3 * kMostPictureWidth / 4);
+  if (p.height > most) {
+    CentreOfHeight(p, most, text, cell);
+    InCells(p, cell);
+  }
   // The picture's bands start at the top of its first cell; the one after them must end
   // on the screen.
   constexpr int kBand = 6;
   const int room = rows * cell.height - p.row * cell.height - kBand;
   const int reach = room / kBand * kBand - p.y_offset;
   if (p.height <= reach) return p;
-  const int area_left = PlaceTextScreen(columns, rows).left * cell.width;
-  p.height = std::max(1, reach);
-  p.width = std::max(1, (4 * p.height + 1) / 3);
-  p.left = area_left + (kScreenColumns * cell.width - p.width) / 2;
+  const int top = p.top;
+  CentreOfHeight(p, std::max(1, reach), text, cell);
+  p.top = top;
   InCells(p, cell);
   return p;
 }
 
 TermScreen ComposeUnderPicture(int columns, int rows) {
-  const Placement at = PlaceTextScreen(columns, rows);
+  // Where the picture goes: in the terminal its numbers are held to.
+  const Placement at = PlaceTextScreen(BoundedColumns(columns), BoundedRows(rows));
   return TermScreen(columns, rows, at.left, at.top, kScreenColumns, kScreenRows);
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "hosts/render/text_rows.h"
+#include "hosts/terminal/terminal_bounds.h"
 #include "platform/host.h"
 
 namespace rivex {
@@ -87,15 +88,11 @@ struct PictureFit {
 };
 PictureFit FitPicture(int columns, int rows);
 
-// The pixels of one character cell, as the terminal gives them; zero when not known.
-struct CellSize {
-  int width = 0, height = 0;
-  bool known() const { return width > 0 && height > 0; }
-  friend bool operator==(const CellSize&, const CellSize&) = default;
-};
-
 // The mode 13h picture in the terminal's own pixels: the largest rectangle of the 4:3 shape
-// a VGA monitor gave it inside the area the 80x25 text screen takes, centred there.
+// a VGA monitor gave it inside the area the 80x25 text screen takes, centred there. The
+// terminal's numbers are held to their ranges first (terminal_bounds.h; a terminal larger
+// than the most is taken as the most), so the rectangle lies inside the terminal, in its
+// pixels and in its cells, whatever they were.
 struct PixelPicture {
   bool fits = false;  // the cell size is known and the terminal holds the text screen
   int left = 0, top = 0, width = 0, height = 0;  // the rectangle, in pixels of the terminal
@@ -107,13 +104,20 @@ struct PixelPicture {
   friend bool operator==(const PixelPicture&, const PixelPicture&) = default;
 };
 PixelPicture PlacePixelPicture(int columns, int rows, CellSize cell);
-// The same for a sixel terminal, which after a picture puts its cursor where the next band
-// of six rows would go and scrolls the screen when that lies below its last row: a picture
-// that would reach so far is made shorter (and narrower, to keep its shape).
+// A picture drawn pixel for pixel (sixel) is at most four times the logo's 320x200 in each
+// direction: larger, each of the logo's pixels would only be repeated more, and every frame
+// would cost more to make and to send. The rectangle keeps its 4:3 shape inside these.
+inline constexpr int kMostPictureWidth = 4 * 320;
+inline constexpr int kMostPictureHeight = 4 * 200;
+// The same for a sixel terminal, which gets the picture at the rectangle's size: no larger
+// than the most above, centred where the whole rectangle would be. After a picture the
+// terminal puts its cursor where the next band of six rows would go, and scrolls the screen
+// when that lies below its last row: a picture that would reach so far is made shorter (and
+// narrower, to keep its shape).
 PixelPicture PlaceSixelPicture(int columns, int rows, CellSize cell);
 
 // The cells under a picture in pixels: the text screen's area, every cell blank and black,
-// so that what the terminal draws over them is all that shows.
+// so that what the terminal draws over them is all that shows; placed as the picture is.
 TermScreen ComposeUnderPicture(int columns, int rows);
 
 // The line a terminal smaller than 80x25 shows instead of the screen.

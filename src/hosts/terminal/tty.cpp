@@ -263,10 +263,7 @@ Tty::Size Tty::QuerySize() const {
   winsize ws{};
   Size size;
   if (ioctl(out_fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
-    size.columns = ws.ws_col;
-    size.rows = ws.ws_row;
-    size.pixel_width = ws.ws_xpixel;
-    size.pixel_height = ws.ws_ypixel;
+    size = BoundedSize(ws.ws_col, ws.ws_row, ws.ws_xpixel, ws.ws_ypixel);
   }
   return size;
 }

@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "hosts/terminal/terminal_bounds.h"
+
 namespace rivex {
 
 class Tty {
@@ -54,10 +56,9 @@ class Tty {
   // end changes nothing (the end takes two seconds at most).
   void BeginEnd();
 
-  struct Size {
-    int columns = 80, rows = 25;
-    int pixel_width = 0, pixel_height = 0;  // the window's, where the terminal has said them
-  };
+  // The kernel's size of the terminal, held to the ranges of BoundedSize; 80x25 when it
+  // has none.
+  using Size = TerminalSize;
   Size QuerySize() const;
 
   // Output goes out as fast as the terminal takes it, never waiting: what it cannot take
