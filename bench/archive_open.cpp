@@ -3,11 +3,19 @@
 // the process's peak resident memory over the run (Linux's high-water mark, reset before).
 //   OpenArticle: the whole program, from start to the article on screen: the catalogue,
 //     the issue's three passes and the pager's reading of the last article.
-//   OpenArchive: opening the archive before the program starts, which reads it through.
+//   OpenArchive: opening the archive before the program starts.
+// And the hostile archives of a probe, each made once when its first run needs it:
+//   OpenHostileArchive: opening them (or refusing them): 200,000 empty members beside a
+//     magazine, a zip bomb of 100 overlapping members over one 1 GB stretch of zeros, one
+//     4 GiB member of zeros (ZIP64), 8 paths of 32,000 folders, issues in 10,000 folders.
+//   OpenMemberAmongMany: opening the issue among the 200,000 members and reading it through.
+//   MenuAmongMany: the whole program to the issue menu over them, and over the magazine
+//     alone in a deflated archive.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +25,7 @@
 #include <random>
 #include <string>
 
+#include "archive/raw_zip.h"
 #include "archive/zip_writer.h"
 #include "core/program.h"
 #include "hosts/archive/zip_folder.h"
@@ -182,6 +191,141 @@ void OpenArchive(benchmark::State& state) {
   ReportPeak(state, peak);
 }
 
+// The hostile shapes, each written once into the fixture's folder when first asked for.
+enum class Shape { kManyMembers = 1, kBomb, kLargeMember, kDeepPaths, kManyFolders, kMagazine };
+constexpr int kManyMembers = 200'000;
+const std::string kSmallIssue = "%ISSUE_ID Among many%\r\nSTART 1;\r\nThe article.\r\nEND 1;\r\n";
+
+fs::path ShapePath(Shape shape) {
+  const fs::path path =
+      TheFixture().dir / ("shape" + std::to_string(static_cast<int>(shape)) + ".zip");
+  if (fs::exists(path)) return path;
+  testing::RawZip zip;
+  std::string bytes;
+  switch (shape) {
+    case Shape::kManyMembers:
+    case Shape::kMagazine:
+      zip.Add("ZYRAN.001", kSmallIssue);
+      zip.Add("ZYRAN_C.001", "The article\r\n");
+      for (int k = 0; shape == Shape::kManyMembers && k < kManyMembers; ++k) {
+        char name[16];
+        std::snprintf(name, sizeof name, "E%07d", k);
+        zip.Add(name, "", 0);
+      }
+      bytes = zip.Finish();
+      break;
+    case Shape::kBomb: {
+      std::vector<std::string> names;
+      for (int k = 0; k < 100; ++k) {
+        char name[16];
+        std::snprintf(name, sizeof name, "ZYRAN.%03d", k);
+        names.push_back(name);
+      }
+      bytes = testing::OverlappingBomb(names, std::uint64_t{1} << 30);
+      break;
+    }
+    case Shape::kLargeMember: {
+      const testing::Deflated zeros = testing::DeflatedZeros(std::uint64_t{4} << 30);
+      testing::RawZip::Record r;
+      r.name = "ZYRAN.001";
+      r.zip64 = true;
+      r.size = zeros.size;
+      r.crc = zeros.crc;
+      r.compressed = zeros.data.size();
+      zip.Local(r, zeros.data);
+      zip.records.push_back(r);
+      bytes = zip.Finish(true);
+      break;
+    }
+    case Shape::kDeepPaths: {
+      std::string folders;
+      for (int k = 0; k < 31'999; ++k) folders += "b/";
+      for (int k = 0; k < 8; ++k) zip.Add("d" + std::to_string(k) + "/" + folders + "x", "deep");
+      bytes = zip.Finish();
+      break;
+    }
+    case Shape::kManyFolders:
+      for (int k = 0; k < 10'000; ++k) {
+        char folder[24];
+        std::snprintf(folder, sizeof folder, "f%05d/ZYRAN.001", k);
+        zip.Add(folder, kSmallIssue);
+      }
+      bytes = zip.Finish();
+      break;
+  }
+  std::ofstream(path, std::ios::binary) << bytes;
+  return path;
+}
+
+void ReportShape(benchmark::State& state, std::int64_t peak, const fs::path& zip) {
+  state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
+  state.counters["archive_MB"] = static_cast<double>(fs::file_size(zip)) / 1e6;
+}
+
+void OpenHostileArchive(benchmark::State& state) {
+  const fs::path zip = ShapePath(static_cast<Shape>(state.range(0)));
+  std::int64_t peak = 0;
+  bool refused = false;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ResetPeak();
+    const std::int64_t base = StatusBytes("VmRSS:");
+    state.ResumeTiming();
+    try {
+      benchmark::DoNotOptimize(std::make_unique<ZipFolder>(zip.string()));
+    } catch (const ArchiveError&) {
+      refused = true;
+    }
+    state.PauseTiming();
+    peak = std::max(peak, StatusBytes("VmHWM:") - base);
+    state.ResumeTiming();
+  }
+  ReportShape(state, peak, zip);
+  state.counters["refused"] = refused;
+}
+
+void OpenMemberAmongMany(benchmark::State& state) {
+  const fs::path zip = ShapePath(Shape::kManyMembers);
+  ZipFolder folder(zip.string());
+  std::array<std::uint8_t, 4096> buffer{};
+  for (auto _ : state) {
+    DosFolder::Opened opened = folder.Open("ZYRAN.001");
+    std::size_t bytes = 0;
+    for (std::ptrdiff_t n;
+         opened.reader && (n = opened.reader->Read(buffer.data(), buffer.size())) > 0;) {
+      bytes += static_cast<std::size_t>(n);
+    }
+    if (bytes != kSmallIssue.size()) {
+      state.SkipWithError("the issue does not read whole");
+      break;
+    }
+  }
+}
+
+void MenuAmongMany(benchmark::State& state) {
+  const fs::path zip = ShapePath(static_cast<Shape>(state.range(0)));
+  std::int64_t peak = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ResetPeak();
+    const std::int64_t base = StatusBytes("VmRSS:");
+    state.ResumeTiming();
+    HeadlessHost host;
+    Machine machine(host, {}, std::make_unique<ZipFolder>(zip.string()));
+    Program program(machine);
+    try {
+      program.Run();
+      state.SkipWithError("the program ended before its menu");
+      break;
+    } catch (const ScriptEnded&) {  // the menu waits for a key
+    }
+    state.PauseTiming();
+    peak = std::max(peak, StatusBytes("VmHWM:") - base);
+    state.ResumeTiming();
+  }
+  ReportShape(state, peak, zip);
+}
+
 BENCHMARK(OpenArticle)
     ->ArgName("folder0_stored1_deflated2")
     ->DenseRange(0, 2)
@@ -190,6 +334,18 @@ BENCHMARK(OpenArticle)
 BENCHMARK(OpenArchive)
     ->ArgName("stored1_deflated2")
     ->DenseRange(1, 2)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(OpenHostileArchive)
+    ->ArgName("many1_bomb2_large3_deep4_folders5")
+    ->DenseRange(1, 5)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(OpenMemberAmongMany)->Unit(benchmark::kMicrosecond);
+BENCHMARK(MenuAmongMany)
+    ->ArgName("many1_magazine6")
+    ->Arg(1)
+    ->Arg(6)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 

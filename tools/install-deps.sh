@@ -4,6 +4,8 @@
 #   tools/install-deps.sh build|test|bench|fuzz|package|web
 set -euo pipefail
 
+# The reader reads ZIP archives with zlib; every build builds the tests too, and the archive
+# tests write their good archives with libarchive.
 build=(cmake make g++ libgtest-dev pkg-config libfreetype-dev libpng-dev zlib1g-dev fonts-pc
        libsdl2-dev libarchive-dev)
 # The window and sixel tests run on a virtual X display, xterm in its "fixed" font, and

@@ -36,6 +36,12 @@ std::string Joined(const Lines& lines, const std::string& end) {
   return s;
 }
 
+// A name of DOS characters from 128 up: on disk as the UTF-8 that unpacking an archive on
+// Linux writes ("\u00c7\u0398.\u03c3"), in an archive as DOS stored it, in code page 437 and
+// without the flag that says UTF-8. DOS sees the same bytes in both.
+constexpr const char* kDosCharacters = "\xc3\x87\xce\x98.\xcf\x83";
+constexpr const char* kDosCharactersCp437 = "\x80\xe9.\xe5";
+
 // The entries every folder holds; a path that ends in "/" is a folder.
 const std::vector<ZipMember>& Entries() {
   static const std::vector<ZipMember> entries = {
@@ -66,7 +72,7 @@ const std::vector<ZipMember>& Entries() {
       {"many.txt", Joined(ManyLines(), "\r\n")},
       {"ADIR/", "", true},
       {"ADIR/INNER.TXT", "below\r\n"},
-      {"\x80\xe9.\xe5", "bytes from 128 up\r\n"},  // DOS characters, held as they are
+      {kDosCharacters, "bytes from 128 up\r\n"},  // held as they are
   };
   return entries;
 }
@@ -111,6 +117,7 @@ class FolderRules : public ::testing::TestWithParam<Kind> {
       inner = "MAG";
     }
     for (ZipMember e : Entries()) {
+      if (e.path == kDosCharacters) e.path = kDosCharactersCp437;
       if (!inner.empty()) e.path = inner + "/" + e.path;
       members.push_back(e);
     }
@@ -153,7 +160,7 @@ TEST_P(FolderRules, SearchFindsDosNamesInAnyCaseSortedByTheirUpperCase) {
       {"INNER.TXT", 0x30, {}},  // the files of a folder below are not in the folder
       {"ZYRAN.009", 0x37, {}},  // nor Linux's hidden files
       {"ZY*.004", 0x37, {}},    // nor names a DOS directory could not hold
-      {"*.\xe5", 0x20, {"\x80\xe9.\xe5"}},
+      {"*.\xcf\x83", 0x20, {kDosCharacters}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.pattern) + " mask " + std::to_string(c.mask));
@@ -180,7 +187,7 @@ TEST_P(FolderRules, FilesReadByLineOrEndWithTheirNumber) {
       {"DUP.TXT", 255, Lines{"upper"}},
       {"dup.txt", 255, Lines{"lower"}},
       {"ZYRAN.0101", 255, Lines{"as given"}},
-      {"\x80\xe9.\xe5", 255, Lines{"bytes from 128 up"}},
+      {kDosCharacters, 255, Lines{"bytes from 128 up"}},
       {"ZY RAN.004", 255, Lines{"a blank in the name"}},
       {"ZYRAN.0100", 255, dos_error::kFileNotFound},  // not a DOS name: no match in any case
       {"zy ran.004", 255, dos_error::kFileNotFound},

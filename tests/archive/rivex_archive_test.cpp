@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "archive/raw_zip.h"
 #include "archive/zip_writer.h"
 #include "support/shell.h"
 
@@ -145,7 +146,7 @@ TEST(RivexOnAnArchive, ShowsTheIssuesInsideAndReadsAnArticle) {
   EXPECT_NE(pane.Screen().find("Coded by Quelder"), std::string::npos) << pane.Screen();
 }
 
-// The archive is read through before the terminal is taken: with no terminal at all the
+// The archive's directory is read before the terminal is taken: with no terminal at all the
 // status is the archive's 2, not the 1 of a missing terminal.
 TEST(RivexOnAnArchive, ADamagedArchiveEndsWithAMessageBeforeTheTerminal) {
   SampleArchive sample;
@@ -158,6 +159,31 @@ TEST(RivexOnAnArchive, ADamagedArchiveEndsWithAMessageBeforeTheTerminal) {
             0u)
       << err;
   EXPECT_NE(err.find("usage: rivex"), std::string::npos) << err;
+}
+
+// An issue the reader cannot read (encrypted, here) ends the program with the report of a
+// failed read; once the terminal is given back, rivex says which member and why.
+TEST(RivexOnAnArchive, AnUnreadableIssueEndsWithTheReportAndAWordWhy) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  SampleArchive sample;
+  testing::RawZip zip;
+  for (const auto& entry : fs::directory_iterator(fs::path(RIVEX_SOURCE_DIR) / "examples")) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("ZYRAN", 0) != 0) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    zip.Add(name, std::string(std::istreambuf_iterator<char>(in), {}), 8,
+            name == "ZYRAN.002" ? 0x0001 : 0);
+  }
+  zip.Write(sample.zip);
+  Pane pane(sample.dir, sample.zip.string());
+  EXPECT_EQ(pane.Status(), "100");
+  const std::string screen = pane.Tmux("capture-pane -p -J -t 0");
+  EXPECT_NE(screen.find("EC: 100"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("rivex: " + sample.zip.string() +
+                        ": ZYRAN.002 cannot be read: it is encrypted, and rivex reads no "
+                        "encrypted member"),
+            std::string::npos)
+      << screen;
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // What a ZIP archive shows as the DOS folder, and how a damaged one ends: before the program
-// starts when the archive does not read through, with DOS error 100 when a member stops
-// reading later.
+// starts when its directory of members cannot be read, with DOS error 100 when a member's
+// data does not read (opening the archive reads no member's data).
 #include "hosts/archive/zip_folder.h"
 
 #include <gtest/gtest.h>
@@ -164,8 +164,8 @@ TEST(ArchiveFolderChoice, IssuesInSeveralFoldersAskForOne) {
   }
 }
 
-// Any damage that reading the archive through finds ends before the program starts, with a
-// message that names the archive.
+// Damage to the archive's directory, or a file that is no archive, ends before the program
+// starts, with a message that names the archive.
 TEST(DamagedArchive, EndsBeforeTheProgramStartsWithAClearMessage) {
   TempDir dir;
   const std::vector<ZipMember> members = {{"ZYRAN.001", Text(2000)}, {"ZYRAN_C.001", "One\r\n"}};
@@ -176,10 +176,6 @@ TEST(DamagedArchive, EndsBeforeTheProgramStartsWithAClearMessage) {
     const char* words;
   };
   const Case cases[] = {
-      {"deflated data damaged", Compression::kDeflated,
-       [](const fs::path& p) { Damage(p, "ZYRAN.001", 200, 4); }, "damaged"},
-      {"stored data damaged", Compression::kStored,
-       [](const fs::path& p) { Damage(p, "ZYRAN.001", 5000, 1); }, "damaged"},
       {"cut in half", Compression::kDeflated,
        [](const fs::path& p) { fs::resize_file(p, fs::file_size(p) / 2); }, "damaged or truncated"},
       {"its last bytes missing", Compression::kStored,
@@ -212,8 +208,9 @@ TEST(DamagedArchive, EndsBeforeTheProgramStartsWithAClearMessage) {
   }
 }
 
-// An archive that reads through when it is opened and is damaged afterwards: reading the
-// member ends the program with DOS error 100, as a failed disk read does.
+// A member whose data is damaged, before the archive is opened or afterwards: the archive
+// opens, since opening reads no member's data, and reading the member ends the program with
+// DOS error 100, as a failed disk read does.
 TEST(DamagedArchive, AMemberThatStopsReadingLaterEndsWithDiskReadError) {
   struct Case {
     const char* what;
@@ -229,21 +226,32 @@ TEST(DamagedArchive, AMemberThatStopsReadingLaterEndsWithDiskReadError) {
        [](const fs::path& p) { fs::resize_file(p, fs::file_size(p) / 2); }},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    TempDir dir;
-    testing::WriteZip("ISSUES.ZIP", {{"ZYRAN.001", Text(2000)}}, c.compression);
-    HeadlessHost host;
-    Machine m(host, {}, std::make_unique<ZipFolder>("ISSUES.ZIP"));
-    c.spoil("ISSUES.ZIP");
-    TextFile f;
-    int code = 0;
-    try {
-      m.dos.OpenRead(f, "ZYRAN.001");
-      while (!m.dos.AtEnd(f)) m.dos.SkipLine(f);
-    } catch (const ProgramExit& end) {
-      code = end.code;
+    for (const bool before : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (before ? ", before opening" : ", after opening"));
+      // Cut short before opening, the archive has lost its directory (the test above).
+      if (before && std::string(c.what) == "the archive cut short") continue;
+      TempDir dir;
+      testing::WriteZip("ISSUES.ZIP", {{"ZYRAN.001", Text(2000)}}, c.compression);
+      if (before) c.spoil("ISSUES.ZIP");
+      auto folder = std::make_unique<ZipFolder>("ISSUES.ZIP");
+      ZipFolder& archive = *folder;
+      HeadlessHost host;
+      Machine m(host, {}, std::move(folder));
+      if (!before) c.spoil("ISSUES.ZIP");
+      TextFile f;
+      int code = 0;
+      try {
+        m.dos.OpenRead(f, "ZYRAN.001");
+        while (!m.dos.AtEnd(f)) m.dos.SkipLine(f);
+      } catch (const ProgramExit& end) {
+        code = end.code;
+      }
+      EXPECT_EQ(code, dos_error::kDiskRead);
+      // The host is told which member and why.
+      const std::vector<std::string> notes = archive.Notes();
+      ASSERT_EQ(notes.size(), 1u);
+      EXPECT_EQ(notes[0].rfind("ISSUES.ZIP: ZYRAN.001 cannot be read: ", 0), 0u) << notes[0];
     }
-    EXPECT_EQ(code, dos_error::kDiskRead);
   }
 }
 
