@@ -229,8 +229,8 @@ describe('a magazine of ones own', () => {
       ['an issue that inflates past its size', zipOf([{ path: 'ZYRAN.007', method: 8, size: 100,
                                                        data: zeroKernel(64 << 20).packed }]),
        'That archive cannot be read: ZYRAN.007 is damaged: it inflates to more than the 100 bytes it declares.'],
-      ['a dropped file over the cap', null, 'Those files cannot be read: ZYRAN.009 is larger than 16 MiB.',
-       ['ZYRAN.009', 16 * 1024 * 1024 + 1]],
+      ['a dropped file over the cap', null, 'Those files cannot be read: ZYRAN.009 is larger than 64 MiB.',
+       ['ZYRAN.009', 64 * 1024 * 1024 + 1]],
     ];
     for (const [what, zip, expected, dropped] of cases) {
       assert.equal((await refusal(zip, dropped)).text, expected, what);

@@ -206,9 +206,9 @@ test('sizes are judged by what members declare, ZIP64 sizes among them, before a
   const tiny = deflateRawSync(text('small'));
   const cap = RivexZip.MEMBER_CAP;
   const cases = [
-    ['4 GiB in ZIP64', [{ path: 'ZYRAN.001', method: 8, data: tiny, size: 2 ** 32 }], /^ZYRAN.001 is larger than 16 MiB$/],
+    ['4 GiB in ZIP64', [{ path: 'ZYRAN.001', method: 8, data: tiny, size: 2 ** 32 }], /^ZYRAN.001 is larger than 64 MiB$/],
     ['one byte over the cap', [['ZYRAN.001', text('1'), 0], { path: 'ZYRAN_C.001', method: 8, data: tiny, size: cap + 1 }],
-     /^ZYRAN_C.001 is larger than 16 MiB$/],
+     /^ZYRAN_C.001 is larger than 64 MiB$/],
     ['stored, larger than its data', [{ path: 'ZYRAN.001', bytes: text('abc'), size: 4 }], /^ZYRAN.001 is damaged$/],
     ['17 members at the cap', Array.from({ length: 17 }, (_, i) => ({ path: issue(i), method: 8, data: tiny, size: cap })),
      /come to more than 256 MiB/],
@@ -330,7 +330,7 @@ test('dropped files: only issue and contents files are read, each looked at for 
 
   const cap = RivexZip.MEMBER_CAP;
   const cases = [
-    ['over the cap', [...good, file('ZYRAN.008', cap + 1)], /^ZYRAN.008 is larger than 16 MiB$/],
+    ['over the cap', [...good, file('ZYRAN.008', cap + 1)], /^ZYRAN.008 is larger than 64 MiB$/],
     ['several over it', [file('ZYRAN.008', 2 ** 40), file('ZYRAN.009', cap + 1)], /^ZYRAN.008 and ZYRAN.009 are larger/],
     ['together over the total', Array.from({ length: 17 }, (_, i) => file(issue(i), cap)), /more than 256 MiB/],
     ['none of them', [file('notes.txt', 1), file('photo.zip.part', 1)], /none of them is an issue file/],

@@ -40,9 +40,9 @@ if (process.argv[2] === '--one') {
       const kernel = zeroKernel(1e9);
       return zipOf([{ path: 'ZYRAN.001', method: 8, data: kernel.packed, size: 1e6, crc: kernel.crcFrom(0) }]);
     }],
-    ['16 members of 16 MiB, the most the page reads', () => {
-      const kernel = zeroKernel(16 << 20);
-      return zipOf(issues(16).map(path => ({ path, method: 8, data: kernel.packed, size: kernel.size,
+    ['4 members of 64 MiB, the most the page reads', () => {
+      const kernel = zeroKernel(64 << 20);
+      return zipOf(issues(4).map(path => ({ path, method: 8, data: kernel.packed, size: kernel.size,
                                               crc: kernel.crcFrom(0) })));
     }],
     ['65,535 members, two of them the magazine', () => zipOf([

@@ -6,8 +6,9 @@
 'use strict';
 
 const RivexZip = (() => {
-  // The most the page reads: one file, and all the files of a magazine together.
-  const MEMBER_CAP = 16 * 1024 * 1024;
+  // The most the page reads: one file, as the native reader (far more than an issue the
+  // reader can use), and all the files of a magazine together.
+  const MEMBER_CAP = 64 * 1024 * 1024;
   const TOTAL_CAP = 256 * 1024 * 1024;
   // The most members an archive may list, and the most bytes its directory may take: a
   // magazine is at most 200 files, and half a million members far more than any collection.
