@@ -119,6 +119,7 @@ int main(int argc, char** argv) {
     if (!named) return 1;
     dos_folder = std::move(*named);
   }
+  const auto* archive = dynamic_cast<const rivex::ZipFolder*>(dos_folder.get());
   try {
     rivex::VgaHost host(factor);
     try {
@@ -126,6 +127,10 @@ int main(int argc, char** argv) {
       rivex::Program program(machine);
       const int status = program.Run();
       host.Finish(machine.CurrentFrame(), status);
+      // Members left out of the archive's folder, and members that could not be read.
+      if (archive != nullptr) {
+        for (const std::string& note : archive->Notes()) Say(note);
+      }
       return status;
     } catch (const rivex::WindowClosed&) {
       return 0;
