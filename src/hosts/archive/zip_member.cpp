@@ -120,26 +120,36 @@ class MemberReader : public FolderReader {
     return static_cast<std::ptrdiff_t>(n);
   }
 
-  // Inflates into `to` until at least one byte has come: every round takes input or gives
-  // output, so the work is bounded by the data and the bytes asked for.
+  // One round of inflating into the output zlib has been given, with more of the data from
+  // the file when the input has run out: false, after failing, when the data is short or
+  // damaged. Every round takes input or gives output, so the work is bounded by the data.
+  bool InflateRound() {
+    if (z_.avail_in == 0 && in_left_ > 0 && !Refill()) {
+      Fail("the archive ends before the member does");
+      return false;
+    }
+    const uInt before = z_.avail_out;
+    const int r = inflate(&z_, Z_NO_FLUSH);
+    source_->counts.bytes_inflated += before - z_.avail_out;
+    if (r == Z_STREAM_END) {
+      stream_ended_ = true;
+    } else if (r == Z_BUF_ERROR && z_.avail_in == 0 && in_left_ == 0) {
+      Fail("its packed data ends before the member does");
+      return false;
+    } else if (r != Z_OK) {
+      Fail("its packed data is damaged");
+      return false;
+    }
+    return true;
+  }
+
+  // Inflates into `to` until at least one byte has come.
   std::ptrdiff_t Inflate(std::uint8_t* to, std::size_t want) {
     z_.next_out = to;
     z_.avail_out = static_cast<uInt>(want);
     while (z_.avail_out == want) {
       if (stream_ended_) return Fail("it holds fewer bytes than it says");
-      if (z_.avail_in == 0 && in_left_ > 0 && !Refill()) {
-        return Fail("the archive ends before the member does");
-      }
-      const uInt before = z_.avail_out;
-      const int r = inflate(&z_, Z_NO_FLUSH);
-      source_->counts.bytes_inflated += before - z_.avail_out;
-      if (r == Z_STREAM_END) {
-        stream_ended_ = true;
-      } else if (r == Z_BUF_ERROR && z_.avail_in == 0 && in_left_ == 0) {
-        return Fail("its packed data ends before the member does");
-      } else if (r != Z_OK) {
-        return Fail("its packed data is damaged");
-      }
+      if (!InflateRound()) return -1;
     }
     const std::size_t made = want - z_.avail_out;
     if (stream_ended_ && made < out_left_) return Fail("it holds fewer bytes than it says");
@@ -153,19 +163,8 @@ class MemberReader : public FolderReader {
       std::uint8_t one = 0;
       z_.next_out = &one;
       z_.avail_out = 1;
-      if (z_.avail_in == 0 && in_left_ > 0 && !Refill()) {
-        return Fail("the archive ends before the member does");
-      }
-      const int r = inflate(&z_, Z_NO_FLUSH);
-      source_->counts.bytes_inflated += 1 - z_.avail_out;
+      if (!InflateRound()) return -1;
       if (z_.avail_out == 0) return Fail("it holds more bytes than it says");
-      if (r == Z_STREAM_END) {
-        stream_ended_ = true;
-      } else if (r == Z_BUF_ERROR && z_.avail_in == 0 && in_left_ == 0) {
-        return Fail("its packed data ends before the member does");
-      } else if (r != Z_OK) {
-        return Fail("its packed data is damaged");
-      }
     }
     if (crc_ != crc_expected_) return Fail("its bytes do not match its checksum (CRC-32)");
     ended_ = true;
