@@ -10,6 +10,8 @@
 #   gap;
 # - build/rivex's CPU time over 10 s of idle at the issue menu, and the wall time of one
 #   Enter at the issue menu until the article menu has faded in.
+# The pseudo-terminal answers the device attributes question, as terminals do (see
+# bench/vs_link.sh for the same over slow and distant links).
 #   bench/vs_less.sh BUILD_DIR
 set -euo pipefail
 build=${1:-build}
@@ -77,7 +79,7 @@ def read_until_quiet(fd, quiet, limit=15.0, at_least=0.0, frame_end=None):
     """Bytes read until nothing came for `quiet` s (not before `at_least` s), and when the
     last came; with `frame_end`, when the last chunk that held it came."""
     start = time.monotonic()
-    count, last, tail = 0, None, b""
+    count, last, tail, answer_tail = 0, None, b"", b""
     while True:
         now = time.monotonic()
         if now - start > limit:
@@ -94,6 +96,11 @@ def read_until_quiet(fd, quiet, limit=15.0, at_least=0.0, frame_end=None):
         if not data:
             break
         got = time.monotonic()
+        # As a terminal does, the device attributes question is answered at once.
+        asked = answer_tail + data
+        for _ in range(asked.count(b"\x1b[c")):
+            os.write(fd, b"\x1b[?62;22c")
+        answer_tail = asked[-2:]
         count += len(data)
         if frame_end is None:
             last = got

@@ -1,12 +1,15 @@
 // The terminal host's two pure halves. Arbitrary terminal input through the key decoder,
 // in pieces at times the input chooses: every code is a character code, or 0 and a scan
 // code the program knows; nothing stays held back once its deadline is past; and pieces
-// that arrive together decode as the whole input does. Then arbitrary frames through the
-// renderer into a real terminal emulator, which must show exactly the frame's cells.
+// that arrive together decode as the whole input does; and an answer or report of the
+// terminal's, coming between two pieces and split in two, however far apart, is no key and
+// leaves nothing held back. Then arbitrary frames through the renderer into a real terminal
+// emulator, which must show exactly the frame's cells.
 //
 // Input: the decoder's part (two-byte length), then its pieces: a delay in milliseconds
 // and a piece with its length byte. The rest is the renderer's part: steps, each an
 // operation byte and its arguments, each step followed by a render and a check.
+// max_len: 12288
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -51,6 +54,49 @@ void CheckCodes(const std::vector<std::uint8_t>& codes) {
   }
 }
 
+// What terminals send that is no key: answers, reports, strings.
+constexpr std::string_view kReports[] = {
+    "\x1bP1$r0;38:2::1:2:3m\x1b\\",
+    "\x1b_Gi=31;OK\x1b\\",
+    "\x1b]4;1;rgb:aaaa/0000/0000\a",
+    "\x1b]11;rgb:0000/0000/0000\x1b\\",
+    "\x1b[?64;1;2;4;6;9;15;16;17;18;21;22;28;29c",
+    "\x1b[>41;390;0c",
+    "\x1b[12;40R",
+    "\x1b[6;16;8t",
+    "\x1b[?1u",
+    "\x1b[0n",
+    "\x1b[?2026;2$y",
+    "\x1b[O",
+    "\x1b^pm\x1b\\",
+    "\x1bXsos\x1b\\",
+};
+
+// Feeds `bytes` at `now` as the host does, with what waits given up on at its deadline.
+void FeedAsTheHost(KeyDecoder& decoder, std::string_view bytes, std::int64_t now, Codes& out) {
+  while (decoder.DeadlineUs() <= now) decoder.Expire(decoder.DeadlineUs(), out);
+  decoder.Feed(bytes, now, out);
+}
+
+// A report between pieces, where nothing is held back: cut after its first `cut` bytes (two
+// at least, as one ESC alone is the Esc key after its timeout), its rest 7 ms times `gap_ms`
+// later: up to 1.8 s, within the time a report may pause.
+void CheckReportIsNoKey(const KeyDecoder& before, std::size_t which, std::size_t cut, int gap_ms,
+                        std::int64_t now) {
+  KeyDecoder decoder = before;
+  const std::string_view report = kReports[which % std::size(kReports)];
+  cut = 2 + cut % (report.size() - 2);
+  Codes out;
+  FeedAsTheHost(decoder, report.substr(0, cut), now, out);
+  FeedAsTheHost(decoder, report.substr(cut), now + gap_ms * 7000LL, out);
+  Expect(out.codes.empty(), "a report gave keys", static_cast<long long>(which),
+         static_cast<long long>(cut));
+  Expect(decoder.DeadlineUs() == Host::kForever, "a report left something held back",
+         static_cast<long long>(which), static_cast<long long>(cut));
+  Expect(decoder.reports().total == before.reports().total + 1, "a report not counted",
+         static_cast<long long>(which));
+}
+
 // What the decoder gives when the pieces come all at once, one Feed each, and then
 // nothing more for as long as it waits.
 std::vector<std::uint8_t> AllAtOnce(const std::vector<std::string_view>& pieces) {
@@ -77,7 +123,17 @@ void FuzzDecoder(FuzzInput in) {
     now += delays_ms[k] * 1000;
     if (decoder.DeadlineUs() <= now) decoder.Expire(now, timed);
     Expect(decoder.DeadlineUs() > now, "held back past its deadline", decoder.DeadlineUs(), now);
+    if (decoder.DeadlineUs() == Host::kForever) {
+      CheckReportIsNoKey(decoder, k, pieces[k].size(), delays_ms[k], now);
+    }
     decoder.Feed(pieces[k], now, timed);
+  }
+  const TerminalReports& reports = decoder.reports();
+  Expect(reports.recent.size() <= KeyDecoder::kRecentReports, "too many reports kept",
+         static_cast<long long>(reports.recent.size()));
+  for (const std::string& report : reports.recent) {
+    Expect(report.size() <= KeyDecoder::kLongestKept + 4, "a report kept whole past the limit",
+           static_cast<long long>(report.size()));
   }
   decoder.Expire(decoder.DeadlineUs(), timed);
   Expect(decoder.DeadlineUs() == Host::kForever, "still held back after its deadline");

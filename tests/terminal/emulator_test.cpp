@@ -15,6 +15,7 @@
 #include "effects/palette_fades.h"
 #include "hosts/render/screen_look.h"
 #include "hosts/terminal/screen_renderer.h"
+#include "hosts/terminal/terminal_palette.h"
 #include "hosts/terminal/terminal_screen.h"
 #include "terminal/screens.h"
 
@@ -374,6 +375,133 @@ TEST(Emulator, TheLogoAndItsFadesShowInHalfBlocks) {
   s.Put(0, 10, "Goodbye", 0x0F);
   s.machine.bios.SetCursorPosition(0, 12, 0);
   check.Show(s.frame(), "farewell text");
+}
+
+// libvterm keeps a palette but takes no OSC 4: the terminal here reads each OSC 4 it is
+// sent and sets its palette from it, as a terminal that answers palette queries does.
+class PaletteTerminal {
+ public:
+  PaletteTerminal() : vt_(vterm_new(25, 80)) {
+    vterm_set_utf8(vt_, 1);
+    screen_ = vterm_obtain_screen(vt_);
+    vterm_screen_reset(screen_, 1);
+    fallbacks_.osc = [](const char* command, std::size_t length, void* user) {
+      static_cast<PaletteTerminal*>(user)->Osc(std::string_view(command, length));
+      return 1;
+    };
+    vterm_screen_set_unrecognised_fallbacks(screen_, &fallbacks_, this);
+  }
+  ~PaletteTerminal() { vterm_free(vt_); }
+  PaletteTerminal(const PaletteTerminal&) = delete;
+  PaletteTerminal& operator=(const PaletteTerminal&) = delete;
+
+  void Feed(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+
+  // A cell's colours through the palette as it now stands, and whether they name entries.
+  struct Cell {
+    char32_t ch;
+    Rgb fg, bg;
+    bool fg_indexed, bg_indexed, blink;
+  };
+  Cell At(int column, int row) const {
+    VTermScreenCell c{};
+    vterm_screen_get_cell(screen_, VTermPos{row, column}, &c);
+    Cell cell{c.chars[0] == 0 ? U' ' : static_cast<char32_t>(c.chars[0]),
+              {},
+              {},
+              VTERM_COLOR_IS_INDEXED(&c.fg) && !VTERM_COLOR_IS_DEFAULT_FG(&c.fg),
+              VTERM_COLOR_IS_INDEXED(&c.bg) && !VTERM_COLOR_IS_DEFAULT_BG(&c.bg),
+              c.attrs.blink != 0};
+    vterm_screen_convert_color_to_rgb(screen_, &c.fg);
+    vterm_screen_convert_color_to_rgb(screen_, &c.bg);
+    cell.fg = {c.fg.rgb.red, c.fg.rgb.green, c.fg.rgb.blue};
+    cell.bg = {c.bg.rgb.red, c.bg.rgb.green, c.bg.rgb.blue};
+    return cell;
+  }
+  int palette_strings() const { return palette_strings_; }
+
+ private:
+  // "4;n;rgb:RR/GG/BB[;n;rgb:...]", each component of two hex digits as the renderer sends.
+  void Osc(std::string_view command) {
+    if (!command.starts_with("4;")) return;
+    ++palette_strings_;
+    command.remove_prefix(2);
+    while (!command.empty()) {
+      const std::size_t semicolon = command.find(';');
+      ASSERT_NE(semicolon, std::string_view::npos) << command;
+      const int entry = std::stoi(std::string(command.substr(0, semicolon)));
+      std::string_view colour_text = command.substr(semicolon + 1);
+      ASSERT_TRUE(colour_text.starts_with("rgb:")) << colour_text;
+      ASSERT_GE(colour_text.size(), 12u);
+      unsigned r = 0, g = 0, b = 0;
+      ASSERT_EQ(std::sscanf(std::string(colour_text.substr(0, 12)).c_str(), "rgb:%2x/%2x/%2x", &r,
+                            &g, &b),
+                3);
+      ASSERT_LT(entry, 16);
+      VTermColor colour;
+      vterm_color_rgb(&colour, static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
+                      static_cast<std::uint8_t>(b));
+      vterm_state_set_palette_color(vterm_obtain_state(vt_), entry, &colour);
+      command = colour_text.substr(12);
+      if (!command.empty()) {
+        ASSERT_EQ(command[0], ';');
+        command.remove_prefix(1);
+      }
+    }
+  }
+
+  VTerm* vt_;
+  VTermScreen* screen_;
+  VTermParserCallbacks fallbacks_{};
+  int palette_strings_ = 0;
+};
+
+// Every step of a fade drawn in the palette, the menu's in and out and a pager screen's:
+// each cell names palette entries, and through the palette as the OSC 4 strings left it,
+// shows the very colours of the frame (those direct colours give), glyph and blink alike.
+TEST(Emulator, EveryStepOfAFadeInThePaletteShowsTheFramesColours) {
+  const auto pager = [](Screens& s, bool) {
+    s.Pager(7);
+    s.machine.bios.SetCursorShape(0x20, 0);
+    PaletteFades fades(s.machine);
+    fades.SavePalette();
+    s.host.keep_frames = true;
+    fades.FadeOut();
+    fades.FadeIn();
+    s.host.keep_frames = false;
+  };
+  for (const auto& [name, fade] :
+       {std::pair<const char*, void (*)(Screens&, bool)>{"menu", FadeTheMenu}, {"pager", pager}}) {
+    Screens s;
+    fade(s, true);
+    ASSERT_GE(s.host.frames.size(), 128u) << name;
+    PaletteTerminal terminal;
+    ScreenRenderer renderer;
+    for (std::size_t i = 0; i < s.host.frames.size(); ++i) {
+      const Frame frame = s.host.frames[i].view();
+      TermScreen screen = ComposeScreen(frame, 80, 25);
+      ASSERT_TRUE(InPaletteEntries(frame, screen));
+      const PaletteColours colours = TextPaletteColours(frame);
+      terminal.Feed(renderer.Render(screen, {}, &colours));
+      int wrong = 0;
+      for (int r = 0; r < 25; ++r) {
+        for (int c = 0; c < 80; ++c) {
+          const TextCellLook look = LookOfTextCell(frame, c, r);
+          const PaletteTerminal::Cell got = terminal.At(c, r);
+          const bool blank = look.code == 0 || look.code == ' ' || look.code == 255;
+          const bool same =
+              got.ch == Cp437CodePoint(look.code) && got.bg_indexed && got.bg == look.bg &&
+              (blank || (got.fg_indexed && got.fg == look.fg && got.blink == look.blink));
+          if (!same && ++wrong <= 3) {
+            ADD_FAILURE() << name << " frame " << i << ": cell " << c << "," << r;
+          }
+        }
+      }
+      ASSERT_EQ(wrong, 0) << name << " frame " << i;
+    }
+    // The cells were drawn once; every step after was palette changes alone.
+    EXPECT_GE(terminal.palette_strings(), 100) << name;
+  }
 }
 
 }  // namespace

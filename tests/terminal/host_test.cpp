@@ -22,11 +22,13 @@
 #include <vector>
 
 #include "assets/assets.h"
+#include "core/flush_keyboard.h"
 #include "hosts/render/frame_copy.h"
 #include "hosts/render/key_phase.h"
 #include "hosts/render/raster.h"
 #include "hosts/terminal/picture_bytes.h"
 #include "hosts/terminal/terminal_host.h"
+#include "platform/machine.h"
 #include "terminal/picture_decoders.h"
 #include "terminal/picture_inside.h"
 #include "terminal/screens.h"
@@ -178,16 +180,51 @@ class Child {
     return s;
   }
 
+  // From here on, as a terminal does, every device attributes question read is answered
+  // (the start-up questions asked before this the test answers itself): `after` the read,
+  // as a distant terminal's answer comes; none at all when `answer` is empty.
+  void AnswerDeviceAttributes(std::chrono::milliseconds after = 0ms,
+                              std::string answer = "\x1b[?62;22c") {
+    attributes_answer_ = std::move(answer);
+    answer_after_ = after;
+    questions_from_ = output.size();
+    answering_ = true;
+  }
+  int answers_given() const { return answers_given_; }
+
   std::string output;
 
  private:
   bool ReadSome(int timeout_ms) {
-    pollfd fd{master_, POLLIN, 0};
-    if (poll(&fd, 1, timeout_ms) <= 0) return false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+      const auto now = std::chrono::steady_clock::now();
+      while (!answers_due_.empty() && answers_due_.front() <= now) {
+        answers_due_.erase(answers_due_.begin());
+        Type(attributes_answer_);
+        ++answers_given_;
+      }
+      // Woken for the next answer due, if it comes before the end of this read.
+      auto wake = until;
+      if (!answers_due_.empty()) wake = std::min(wake, answers_due_.front());
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(wake - now);
+      pollfd fd{master_, POLLIN, 0};
+      if (poll(&fd, 1, static_cast<int>(std::max<std::int64_t>(0, left.count()))) > 0) break;
+      if (std::chrono::steady_clock::now() >= until) return false;
+    }
     char buf[4096];
     const ssize_t n = read(master_, buf, sizeof buf);
     if (n <= 0) return false;
     output.append(buf, static_cast<std::size_t>(n));
+    if (answering_) {
+      for (std::size_t at = output.find("\x1b[c", questions_from_); at != std::string::npos;
+           at = output.find("\x1b[c", questions_from_)) {
+        questions_from_ = at + 3;
+        if (!attributes_answer_.empty()) {
+          answers_due_.push_back(std::chrono::steady_clock::now() + answer_after_);
+        }
+      }
+    }
     return true;
   }
 
@@ -196,6 +233,12 @@ class Child {
   int report_ = -1;
   bool reaped_ = false;
   std::string heard_;
+  bool answering_ = false;  // questions are answered, not left to the test
+  std::string attributes_answer_;
+  std::chrono::milliseconds answer_after_{0};
+  std::vector<std::chrono::steady_clock::time_point> answers_due_;
+  int answers_given_ = 0;
+  std::size_t questions_from_ = 0;
 };
 
 void Report(int fd, const std::string& s) {
@@ -742,8 +785,7 @@ TEST(TerminalHost, AnOutputSharedWithTheShellIsNeverMadeNonBlocking) {
 }
 
 // Without a word from the environment the terminal is asked; it says whether it takes
-// 24-bit colour, or says nothing within 100 ms and gets the fallback. Nothing is drawn
-// before the answer.
+// 24-bit colour, or says nothing and gets the fallback. The questions go before any frame.
 TEST(TerminalHost, TheTerminalIsAskedForItsColoursAndTheFallbackHoldsWithoutAnAnswer) {
   struct Case {
     const char* answer;
@@ -766,7 +808,7 @@ TEST(TerminalHost, TheTerminalIsAskedForItsColoursAndTheFallbackHoldsWithoutAnAn
       return 0;
     });
     ASSERT_TRUE(child.ReadUntil("\x1b[c"));
-    EXPECT_EQ(child.output.find("\x1b[?2026h"), std::string::npos);
+    EXPECT_LT(child.output.find("\x1b[c"), child.output.find("\x1b[?2026h"));
     if (c.answer != nullptr) child.Type(c.answer);
     ASSERT_TRUE(child.ReadUntil("Rivex 1.O1"));
     child.ReadUntilQuiet();
@@ -775,6 +817,172 @@ TEST(TerminalHost, TheTerminalIsAskedForItsColoursAndTheFallbackHoldsWithoutAnAn
     EXPECT_EQ(child.Report(), "x");
     EXPECT_EQ(child.Wait(), 0);
   }
+}
+
+// A child that offers `frames` different frames, one each 10 ms, after a wait of 100 ms in
+// which the terminal answers the start-up questions; then ends on a key.
+int FramesEvery10Ms(int report, int frames) {
+  TerminalHost::Options options;
+  options.colour = std::nullopt;
+  TerminalHost host(options);
+  Screens s;
+  s.Clear();
+  s.machine.bios.SetCursorShape(0x20, 0);
+  Recorder keys;
+  host.Wait(host.NowUs() + 100000, false, keys);
+  for (int i = 0; i < frames; ++i) {
+    s.Put(0, 0, "frame " + std::to_string(i), 0x07);
+    host.Present(s.frame());
+    host.Wait(host.NowUs() + 10000, false, keys);
+  }
+  Report(report, "offered");
+  while (keys.codes.empty()) host.Wait(Host::kForever, true, keys);
+  return 0;
+}
+
+// A terminal that answered at start is asked after every frame, and the next frame waits
+// for the answer: at most one is on its way, the newest goes, and the last is always shown.
+// An answer that never comes holds a frame a second at most; a terminal that never
+// answered is neither asked nor paced.
+TEST(TerminalHost, TheNextFrameWaitsForTheTerminalsAnswerToTheLast) {
+  struct Case {
+    const char* what;
+    const char* start_answer;                               // nullptr: none
+    std::optional<std::chrono::milliseconds> answer_after;  // none: frames are not answered
+    std::size_t fewest_updates, most_updates;
+  };
+  const Case cases[] = {
+      // 100 frames in 1 s and more, an answer 150 ms after each question: 8 or so.
+      {"answers 150 ms late", "\x1b[?62;c", 150ms, 3, 12},
+      // The first frame, then one a second while frames come, then the last.
+      {"answers at start only", "\x1b[?62;c", std::nullopt, 2, 4},
+      // As fast as the pty takes them, at most 70 a second.
+      {"no answers at all", nullptr, std::nullopt, 30, 100},
+  };
+  for (const Case& c : cases) {
+    Child child(80, 25, [](int report) { return FramesEvery10Ms(report, 100); });
+    ASSERT_TRUE(child.ReadUntil("\x1b[c")) << c.what;
+    const std::size_t asked = child.output.size();
+    if (c.start_answer != nullptr) child.Type(c.start_answer);
+    if (c.answer_after) child.AnswerDeviceAttributes(*c.answer_after);
+    // Past the time limit of a frame held for an answer that does not come.
+    child.ReadUntilQuiet(1300);
+    const std::string shown = child.output.substr(asked);
+    const std::size_t updates = Count(shown, "\x1b[?2026h");
+    EXPECT_GE(updates, c.fewest_updates) << c.what;
+    EXPECT_LE(updates, c.most_updates) << c.what;
+    if (c.start_answer == nullptr) {
+      EXPECT_EQ(Count(shown, "\x1b[c"), 0u) << c.what;
+    } else {
+      // Each frame is followed by its question, and each went only once the one before it
+      // was answered or given up on.
+      EXPECT_EQ(Count(shown, "\x1b[?2026l\x1b[c"), updates) << c.what;
+      if (c.answer_after) {
+        EXPECT_LE(updates, static_cast<std::size_t>(child.answers_given()) + 1) << c.what;
+      }
+    }
+#ifdef RIVEX_WITH_VTERM
+    testing::Emulator e(80, 25);
+    e.Feed(child.output);
+    EXPECT_EQ(e.Row(0, 0, 9), U"frame 99 ") << c.what;
+#endif
+    child.Type("k");
+    EXPECT_EQ(child.Wait(), 0) << c.what;
+  }
+}
+
+// The questions go out as the host starts, and the first frame without waiting for their
+// answers; answers that come late, split across reads, are still answers, never keys, and
+// the frames drawn after them are in the colours they chose.
+TEST(TerminalHost, TheFirstFrameGoesAtOnceAndALateAnswerIsStillTakenAsOne) {
+  Child child(80, 25, [](int report) {
+    TerminalHost::Options options;
+    options.colour = std::nullopt;
+    options.fallback = ColourDepth::k16;
+    const auto begun = std::chrono::steady_clock::now();
+    TerminalHost host(options);
+    const auto started_in = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - begun);
+    Report(report, std::to_string(started_in.count()) + " ");
+    Screens s;
+    s.Menu();
+    s.machine.bios.SetCursorShape(0x20, 0);
+    host.Present(s.frame());
+    Recorder keys;
+    while (keys.codes.empty()) host.Wait(Host::kForever, true, keys);
+    s.Put(0, 24, "after the answer", 0x1F);
+    host.Present(s.frame());
+    host.Wait(host.NowUs() + 100000, false, keys);
+    Report(report, keys.codes);
+    return 0;
+  });
+  ASSERT_TRUE(child.ReadUntil("Rivex 1.O1"));
+  // Drawn before any answer, at the fallback's colours.
+  EXPECT_NE(child.output.find("\x1b[97mRivex"), std::string::npos);
+  std::this_thread::sleep_for(500ms);
+  const std::size_t answered = child.output.size();
+  const std::string answer = "\x1bP1$r0;38:2::1:2:3m\x1b\\\x1b[?62;c";
+  child.Type(answer.substr(0, 7));
+  child.ReadUntilQuiet(100);
+  child.Type(answer.substr(7));
+  child.AnswerDeviceAttributes();
+  child.ReadUntilQuiet(100);
+  child.Type("x");
+  child.ReadUntilQuiet(300);
+  const std::string report = child.Report();
+  long long started_ms = -1;
+  char keys[16] = {};
+  ASSERT_EQ(std::sscanf(report.c_str(), "%lld %15s", &started_ms, keys), 2) << report;
+  // The host started without waiting for the answer, which had not come after 100 ms.
+  EXPECT_LT(started_ms, 90);
+  EXPECT_STREQ(keys, "x");
+  EXPECT_NE(child.output.find("38;2;255;255;255", answered), std::string::npos);
+  EXPECT_EQ(child.Wait(), 0);
+#ifdef RIVEX_WITH_VTERM
+  testing::Emulator e(80, 25);
+  e.Feed(child.output);
+  EXPECT_EQ(e.Row(24, 0, 16), U"after the answer");
+#endif
+}
+
+// The answer to the last frame's question is read before the terminal is given back: come
+// after, it would reach the shell as if typed there.
+TEST(TerminalHost, TheAnswerOwedForTheLastFrameIsReadBeforeTheTerminalIsGivenBack) {
+  Child child(80, 25, [](int report) {
+    {
+      TerminalHost::Options options;
+      options.colour = std::nullopt;
+      TerminalHost host(options);
+      Recorder keys;
+      host.Wait(host.NowUs() + 100000, false, keys);  // for the start-up answer
+      Screens s;
+      s.Menu();
+      host.Present(s.frame());
+      host.Leave();
+    }
+    // What reaches the terminal's input from here on is the shell's.
+    termios raw{};
+    tcgetattr(0, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(0, TCSANOW, &raw);
+    std::string after;
+    pollfd input{0, POLLIN, 0};
+    while (poll(&input, 1, 600) > 0) {
+      char buf[64];
+      const ssize_t n = read(0, buf, sizeof buf);
+      if (n <= 0) break;
+      after.append(buf, static_cast<std::size_t>(n));
+    }
+    Report(report, "left [" + after + "]");
+    return 0;
+  });
+  ASSERT_TRUE(child.ReadUntil("\x1b[c"));
+  child.Type("\x1b[?62;c");
+  child.AnswerDeviceAttributes(200ms);
+  child.ReadUntilQuiet(900);
+  EXPECT_EQ(child.answers_given(), 1);
+  EXPECT_EQ(child.Report(), "left []");
+  EXPECT_EQ(child.Wait(), 0);
 }
 
 // The logo in mode 13h, its palette at step `fade` of a fade in (63: in full).
@@ -819,10 +1027,13 @@ constexpr std::string_view kKittyStart = "\x1b_Ga=T";
 constexpr std::string_view kSixelStart = "\x1bP9;1;0q";
 constexpr std::string_view kHalfBlock = "\xe2\x96\x80";
 
-// A child that shows the logo, then on a key the issue menu, then ends on a key.
+// A child that shows the logo, then on a key the issue menu, then ends on a key. The logo
+// comes a while after the start, as the program's does after its black start-up fade, by
+// when the terminal has answered.
 int LogoThenMenu(int report, TerminalHost::Options options) {
   TerminalHost host(options);
   Recorder keys;
+  host.Wait(host.NowUs() + 300000, false, keys);
   host.Present(LogoFrame().view());
   while (keys.codes.empty()) host.Wait(Host::kForever, true, keys);
   Screens s;
@@ -862,8 +1073,14 @@ TEST(TerminalHost, TheLogoIsDrawnAsTheTerminalAnsweredAndLeavingMode13hRemovesIt
     options.graphics = c.forced;
     Child child(80, 25, [options](int report) { return LogoThenMenu(report, options); });
     ASSERT_TRUE(child.ReadUntil("\x1b[c")) << c.what;
-    EXPECT_NE(child.output.find("\x1b[16t\x1b[14t"), std::string::npos) << c.what;
-    if (c.answer != nullptr) child.Type(c.answer);
+    // The cell's size is asked for wherever a picture in pixels may be drawn.
+    EXPECT_EQ(child.output.find("\x1b[16t\x1b[14t") != std::string::npos,
+              c.forced != Graphics::kBlocks)
+        << c.what;
+    if (c.answer != nullptr) {
+      child.Type(c.answer);
+      child.AnswerDeviceAttributes();
+    }
     ASSERT_TRUE(child.ReadUntil(c.picture)) << c.what;
     child.ReadUntilQuiet();
     const std::size_t shown = child.output.size();
@@ -921,6 +1138,7 @@ TEST(TerminalHost, EveryPresentedStepOfTheLogosFadeIsDrawnInPixels) {
     options.graphics = Graphics::kKitty;
     TerminalHost host(options);
     Recorder keys;
+    host.Wait(host.NowUs() + 100000, false, keys);  // for the terminal's answers
     for (const int step : kSteps) {
       for (int again = 0; again < 2; ++again) {
         host.Present(LogoFrame(step).view());
@@ -933,6 +1151,7 @@ TEST(TerminalHost, EveryPresentedStepOfTheLogosFadeIsDrawnInPixels) {
   });
   ASSERT_TRUE(child.ReadUntil("\x1b[c"));
   child.Type("\x1b[6;16;8t\x1b[?62;c");
+  child.AnswerDeviceAttributes();
   // Read as fast as it comes: a terminal that falls behind would have frames skipped.
   child.ReadUntilQuiet(300);
   ASSERT_TRUE(child.Hear("faded"));
@@ -958,6 +1177,7 @@ TEST(TerminalHost, AResizeMovesThePictureAndTheNoticeTakesItAway) {
   });
   ASSERT_TRUE(child.ReadUntil("\x1b[c"));
   child.Type("\x1b[6;16;8t\x1b[?62;c");
+  child.AnswerDeviceAttributes();
   ASSERT_TRUE(child.ReadUntil(kKittyStart));
   child.ReadUntilQuiet();
   std::size_t mark = child.output.size();
@@ -1068,6 +1288,236 @@ TEST(TerminalHost, NothingIsAskedWhenTheEnvironmentSettlesEverything) {
   EXPECT_EQ(child.output.find("\x1b[c"), std::string::npos);
   child.Type("xy");
   EXPECT_EQ(child.Wait(), 0);
+}
+
+// ---- Start-up and keys: the flush, the kitty keyboard protocol, the clock while stopped.
+
+// An Esc typed just before the program flushes its keyboard is flushed with the rest: the
+// decoder held it for its timeout, and it came out after the flush and acted on the menu.
+TEST(TerminalHost, AnEscHeldBackAtAFlushIsFlushedWithTheOtherKeys) {
+  Child child(80, 25, [](int report) {
+    TerminalHost host;
+    Machine m(host);
+    Report(report, "ready ");
+    // The last step of a fade: the Esc comes (seen here without reading it), the host reads
+    // it while the step lasts and holds it back; then the program flushes its keyboard.
+    pollfd in{0, POLLIN, 0};
+    if (poll(&in, 1, 3000) != 1) return 1;
+    m.SleepUntil(m.NowUs() + 20000);
+    FlushKeyboard(m);
+    Report(report, "flushed ");
+    Report(report, std::string(1, static_cast<char>(m.keyboard.ReadKey())));
+    return 0;
+  });
+  ASSERT_TRUE(child.Hear("ready"));
+  child.Type("\x1b");
+  ASSERT_TRUE(child.Hear("flushed"));
+  std::this_thread::sleep_for(250ms);  // past the Esc timeout
+  child.Type("x");
+  EXPECT_EQ(child.Report(), "x");  // what was heard before it aside
+  EXPECT_EQ(child.Wait(), 0);
+}
+
+constexpr std::string_view kPushKeys = "\x1b[>1u";
+constexpr std::string_view kPopKeys = "\x1b[<u";
+
+// How a run with the kitty keyboard protocol ends.
+enum class WayOut { kEnd, kErrorReport, kLostTerminal, kWaitForASignal };
+
+// Asks the terminal (the test answers), shows the menu, reports each key until it has
+// `keys`, then leaves by `way`.
+int KeysThen(int report, std::size_t keys_wanted, WayOut way) {
+  TerminalHost::Options options;
+  options.colour = std::nullopt;
+  TerminalHost host(options);
+  Screens s;
+  s.Menu();
+  host.Present(s.frame());
+  Recorder keys;
+  try {
+    while (keys.codes.size() < keys_wanted || way == WayOut::kWaitForASignal ||
+           way == WayOut::kLostTerminal) {
+      const std::size_t had = keys.codes.size();
+      host.Wait(Host::kForever, true, keys);
+      if (keys.codes.size() > had) Report(report, keys.codes.substr(had));
+      if (way == WayOut::kLostTerminal && keys.codes.size() == keys_wanted && had < keys_wanted) {
+        // The terminal's input ends: what it sends is gone, its screen may still be there.
+        int gone[2];
+        if (pipe(gone) != 0) return 98;
+        close(gone[1]);
+        dup2(gone[0], 0);
+      }
+    }
+  } catch (const TerminalSignalled& ended) {
+    host.Leave();
+    return 128 + ended.signal;
+  }
+  host.Finish(s.frame(), way == WayOut::kErrorReport ? 5 : 0);
+  return way == WayOut::kErrorReport ? 5 : 0;
+}
+
+// The start-up questions answered by a terminal with the kitty keyboard protocol; then the
+// push, answered with the flags it sets; then Esc in the protocol's form, a key at once.
+void AnswerAsKitty(Child& child) {
+  ASSERT_TRUE(child.ReadUntil("\x1b[c"));
+  child.Type("\x1b[?0u\x1b[?62;c");
+  ASSERT_TRUE(child.ReadUntil(kPushKeys));
+  child.Type("\x1b[?1u\x1b[27u");
+  ASSERT_TRUE(child.Hear("\x1b"));
+}
+
+// The flags pushed are popped before the main screen comes back (each screen has a stack).
+bool PoppedBeforeLeaving(const std::string& out, std::size_t from) {
+  const std::size_t pop = out.find(kPopKeys, from);
+  const std::size_t leave = out.find(kLeave, from);
+  return pop != std::string::npos && leave != std::string::npos && pop < leave;
+}
+
+TEST(TerminalHost, TheKittyKeyboardFlagPushedIsPoppedOnEveryWayOut) {
+  const struct {
+    const char* name;
+    WayOut way;
+    int signal;  // sent, for kWaitForASignal
+    int status;
+  } cases[] = {
+      {"the end", WayOut::kEnd, 0, 0},
+      {"an error report", WayOut::kErrorReport, 0, 5},
+      {"a lost terminal", WayOut::kLostTerminal, 0, 128 + SIGHUP},
+      {"SIGTERM", WayOut::kWaitForASignal, SIGTERM, 128 + SIGTERM},
+      {"SIGHUP", WayOut::kWaitForASignal, SIGHUP, 128 + SIGHUP},
+      {"SIGINT", WayOut::kWaitForASignal, SIGINT, 128 + SIGINT},
+      {"SIGQUIT", WayOut::kWaitForASignal, SIGQUIT, 128 + SIGQUIT},
+      {"SIGUSR1", WayOut::kWaitForASignal, SIGUSR1, 128 + SIGUSR1},
+      {"a real-time signal", WayOut::kWaitForASignal, SIGRTMIN + 1, 128 + SIGRTMIN + 1},
+      {"a crash", WayOut::kWaitForASignal, SIGSEGV, 1000 + SIGSEGV},
+  };
+  for (const auto& c : cases) {
+    Child child(80, 25, [&c](int report) { return KeysThen(report, 1, c.way); });
+    AnswerAsKitty(child);
+    if (::testing::Test::HasFatalFailure()) return;
+    const std::size_t pushed = child.output.find(kPushKeys);
+    if (c.signal != 0) child.Signal(c.signal);
+    EXPECT_EQ(child.Wait(), c.status) << c.name;
+    EXPECT_TRUE(PoppedBeforeLeaving(child.output, pushed)) << c.name;
+    EXPECT_EQ(Count(child.output, kPopKeys), 1u) << c.name;
+  }
+  // A terminal that does not answer for the protocol gets neither.
+  Child child(80, 25, [](int report) { return KeysThen(report, 1, WayOut::kEnd); });
+  ASSERT_TRUE(child.ReadUntil("\x1b[c"));
+  child.Type("\x1b[?62;c");
+  child.Type("q");
+  EXPECT_EQ(child.Wait(), 0);
+  EXPECT_EQ(child.output.find(kPushKeys), std::string::npos);
+  EXPECT_EQ(child.output.find(kPopKeys), std::string::npos);
+}
+
+// Runs `body` as a shell with job control runs a command: in a process group of its own, in
+// the foreground, so that the suspend key stops it. When it stops, the terminal is the
+// shell's for `stopped`, then the job's again and the job goes on (fg). Its exit status, as
+// the Child's are counted.
+int AsAJob(const std::function<int()>& body, std::chrono::milliseconds stopped) {
+  signal(SIGTTOU, SIG_IGN);  // the shell sets the foreground from the background
+  const pid_t job = fork();
+  if (job == 0) {
+    setpgid(0, 0);
+    tcsetpgrp(0, getpgrp());
+    signal(SIGTTOU, SIG_DFL);
+    int status = 99;
+    try {
+      status = body();
+    } catch (...) {
+    }
+    _exit(status);
+  }
+  setpgid(job, job);
+  tcsetpgrp(0, job);
+  for (;;) {
+    int status = 0;
+    if (waitpid(job, &status, WUNTRACED) != job) return 97;
+    if (WIFSTOPPED(status)) {
+      tcsetpgrp(0, getpgrp());
+      std::this_thread::sleep_for(stopped);
+      tcsetpgrp(0, job);
+      kill(-job, SIGCONT);
+      continue;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+  }
+}
+
+// Ctrl-Z pops the flag with the rest of the terminal given back; fg pushes it again.
+TEST(TerminalHost, CtrlZPopsTheKittyKeyboardFlagAndFgPushesItAgain) {
+  Child child(80, 25, [](int report) {
+    return AsAJob([report] { return KeysThen(report, 2, WayOut::kEnd); }, 300ms);
+  });
+  AnswerAsKitty(child);
+  const std::size_t pushed = child.output.find(kPushKeys);
+  child.Type("\x1a");
+  ASSERT_TRUE(child.ReadUntil(kLeave, pushed));
+  EXPECT_TRUE(PoppedBeforeLeaving(child.output, pushed));
+  const std::size_t stopped = child.output.find(kLeave, pushed);
+  ASSERT_TRUE(child.ReadUntil(kPushKeys, stopped));
+  const std::size_t again = child.output.find(kPushKeys, stopped);
+  EXPECT_LT(child.output.find(kEnter, stopped), again);  // onto the alternate screen's stack
+  child.Type("\x1b[?1u\x1b[27u");
+  EXPECT_EQ(child.Report(), "\x1b");  // the second Esc: the first was heard
+  EXPECT_EQ(child.Wait(), 0);
+  EXPECT_TRUE(PoppedBeforeLeaving(child.output, again));
+}
+
+// The machine's clock is the real one less the time spent stopped, plus the key shifts.
+TEST(MachineClock, StandsStillWhileStoppedAndGoesOnFromWhereItStood) {
+  MachineClock clock;
+  EXPECT_EQ(clock.At(1000000), 1000000);
+  clock.Stop(1500000);
+  EXPECT_EQ(clock.At(30000000), 1500000);  // read while stopping or stopped: it stands
+  clock.Stop(2000000);                     // a second stop in a stop changes nothing
+  clock.GoOn(61500000);
+  EXPECT_EQ(clock.At(61500000), 1500000);
+  EXPECT_EQ(clock.At(62000000), 2000000);
+  clock.GoOn(70000000);  // a continue without a stop changes nothing
+  EXPECT_EQ(clock.At(62000000), 2000000);
+  clock.Shift(250);
+  EXPECT_EQ(clock.At(62000000), 2000250);
+  clock.Stop(63000000);
+  clock.GoOn(64000000);
+  EXPECT_EQ(clock.At(65000000), 64000000 - 60000000 + 250);
+  // A stop that ends before it began (a clock read out of order) takes nothing back.
+  clock.Stop(66000000);
+  clock.GoOn(65500000);
+  EXPECT_EQ(clock.At(67000000), 67000000 - 61000000 + 250);
+}
+
+// The farewell logo stands its two seconds on the machine's clock, however long Rivex was
+// stopped by Ctrl-Z during them: the time stopped was taken from the wait.
+TEST(TerminalHost, TheTimeSpentStoppedIsNotTakenFromAWait) {
+  Child child(80, 25, [](int report) {
+    return AsAJob(
+        [report] {
+          TerminalHost host;
+          Recorder keys;
+          Report(report, "ready ");
+          const auto real_start = std::chrono::steady_clock::now();
+          const std::int64_t start = host.NowUs();
+          host.Wait(start + 1000000, false, keys);
+          const auto real = std::chrono::duration_cast<std::chrono::milliseconds>(
+              std::chrono::steady_clock::now() - real_start);
+          Report(report, std::to_string((host.NowUs() - start) / 1000) + " " +
+                             std::to_string(real.count()));
+          return 0;
+        },
+        1500ms);
+  });
+  ASSERT_TRUE(child.Hear("ready"));
+  std::this_thread::sleep_for(200ms);
+  child.Type("\x1a");
+  EXPECT_EQ(child.Wait(), 0);
+  const std::string report = child.Report();
+  int emulated_ms = 0, real_ms = 0;
+  ASSERT_EQ(std::sscanf(report.c_str(), "%d %d", &emulated_ms, &real_ms), 2) << report;
+  EXPECT_GE(emulated_ms, 1000) << report;
+  EXPECT_LT(emulated_ms, 1200) << report;
+  EXPECT_GE(real_ms, 1000 + 1500 - 50) << report;  // the whole second came after fg
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "hosts/terminal/terminal_query.h"
+
 namespace rivex {
 namespace {
 
@@ -71,6 +73,56 @@ const std::vector<KeyCase>& Cases() {
       {"stray continuation byte", "\x80", {}},
       {"byte no UTF-8 starts with", "\xff", {}},
       {"terminal reply dropped", "\x1b[?1;2c", {}},
+      // Answers and reports, none of them a key.
+      {"a long DA1 answer", "\x1b[?64;1;2;4;6;9;15;16;17;18;21;22;28;29c", {}},
+      {"a DA2 answer", "\x1b[>41;390;0c", {}},
+      {"a cursor position", "\x1b[12;40R", {}},
+      {"a cursor position at the top left", "\x1b[1;1R", {}},
+      {"a cursor position in row 1 past column 16", "\x1b[1;17R", {}},
+      {"a cursor position with its page", "\x1b[?3;7;1R", {}},
+      {"shift-F3 unasked is F3", "\x1b[1;2R", {0, 61}},
+      {"ctrl-F3 unasked is F3", "\x1b[1;5R", {0, 61}},
+      {"F3 in CSI form", "\x1b[R", {0, 61}},
+      {"F3 in the kitty form", "\x1b[13~", {0, 61}},
+      {"a status report", "\x1b[0n", {}},
+      {"a private status report", "\x1b[?10n", {}},
+      {"focus in", "\x1b[I", {}},
+      {"focus out", "\x1b[O", {}},
+      {"kitty keyboard flags", "\x1b[?1u", {}},
+      {"a window size report", "\x1b[6;16;8t", {}},
+      {"a mode report", "\x1b[?2026;2$y", {}},
+      {"a DECRQSS answer", "\x1bP1$r0;38:2::1:2:3m\x1b\\", {}},
+      {"an OSC answer ended by BEL", "\x1b]4;1;rgb:aaaa/0000/0000\a", {}},
+      {"an OSC answer ended by ST", "\x1b]11;rgb:0000/0000/0000\x1b\\", {}},
+      {"a kitty graphics answer", "\x1b_Gi=31;OK\x1b\\", {}},
+      {"a PM string", "\x1b^private\x1b\\", {}},
+      {"an SOS string", "\x1bXstart\x1b\\", {}},
+      {"a string holding what would be keys", "\x1bPq\r\n\tx\x7f\x1b\\", {}},
+      {"an answer, then a key", "\x1b[?62;c\x1bP>|xterm(388)\x1b\\q", {'q'}},
+      {"a string cancelled by CAN, then a key", "\x1bPabc\x18q", {'q'}},
+      {"an Esc in a string that is no ST starts a key", "\x1bPabc\x1b[A", {0, 72}},
+      {"an ST alone", "\x1b\\", {}},
+      // The kitty keyboard protocol's keys, as the legacy bytes for them would be.
+      {"kitty Esc", "\x1b[27u", {27}},
+      {"kitty Enter", "\x1b[13u", {13}},
+      {"kitty shift-Enter", "\x1b[13;2u", {13}},
+      {"kitty Tab", "\x1b[9u", {9}},
+      {"kitty shift-Tab, no key as CSI Z is none", "\x1b[9;2u", {}},
+      {"kitty Backspace", "\x1b[127u", {8}},
+      {"kitty ctrl-c", "\x1b[99;5u", {3}},
+      {"kitty ctrl-shift-c", "\x1b[99;6u", {3}},
+      {"kitty ctrl-space", "\x1b[32;5u", {0, 3}},
+      {"kitty alt-a", "\x1b[97;3u", {27, 'a'}},
+      {"kitty alt-shift-a", "\x1b[97;4u", {27, 'A'}},
+      {"kitty ctrl-alt-x", "\x1b[120;7u", {27, 24}},
+      {"kitty alt-Esc", "\x1b[27;3u", {27, 27}},
+      {"kitty a with caps lock", "\x1b[97;65u", {'a'}},
+      {"kitty alt-e-acute", "\x1b[233;3u", {27, 130}},
+      {"kitty super-a has no PC key", "\x1b[97;9u", {}},
+      {"kitty Esc released", "\x1b[27;1:3u", {}},
+      {"kitty Esc pressed, its event given", "\x1b[27;1:1u", {27}},
+      {"kitty keypad key in the private area", "\x1b[57399u", {}},
+      {"kitty keypad Enter", "\x1b[57414u", {13}},
       {"unknown function key dropped", "\x1b[99~", {}},
       {"Esc before a sequence", "\x1b\x1b[A", {27, 0, 72}},
       {"alt-x is Esc then x", "\x1bx", {27, 'x'}},
@@ -148,21 +200,43 @@ TEST(KeyDecoder, AnEscWaitsATenthOfASecondForTheRestOfItsSequence) {
 TEST(KeyDecoder, TheRestOfASequenceWithinTheTimeoutCompletesIt) {
   KeyDecoder decoder;
   Recorder keys;
-  decoder.Feed("\x1b[", 0, keys);
-  decoder.Feed("6", 20000, keys);
+  decoder.Feed("\x1bO", 0, keys);
+  decoder.Feed("2", 20000, keys);
   // Each byte gives the sequence its time again.
   EXPECT_EQ(decoder.DeadlineUs(), 20000 + KeyDecoder::kEscTimeoutUs);
   decoder.Expire(30000, keys);
-  decoder.Feed("~", 40000, keys);
-  EXPECT_EQ(keys.codes, (std::vector<int>{0, 81}));
+  decoder.Feed("Q", 40000, keys);
+  // A control sequence begun is no Esc typed: it waits as long as a report would.
+  decoder.Feed("\x1b[", 50000, keys);
+  decoder.Feed("6", 60000, keys);
+  EXPECT_EQ(decoder.DeadlineUs(), 60000 + KeyDecoder::kReportTimeoutUs);
+  decoder.Expire(60000 + KeyDecoder::kEscTimeoutUs, keys);
+  decoder.Feed("~", 60000 + KeyDecoder::kEscTimeoutUs + 1, keys);
+  EXPECT_EQ(keys.codes, (std::vector<int>{0, 60, 0, 81}));
 }
 
-TEST(KeyDecoder, AnAbandonedSequenceIsEscThenPlainKeys) {
+TEST(KeyDecoder, AnAbandonedSs3SequenceIsEscThenPlainKeys) {
   KeyDecoder decoder;
   Recorder keys;
-  decoder.Feed("\x1b[", 0, keys);
+  decoder.Feed("\x1bO", 0, keys);
   decoder.Expire(KeyDecoder::kEscTimeoutUs, keys);
-  EXPECT_EQ(keys.codes, (std::vector<int>{27, '['}));
+  EXPECT_EQ(keys.codes, (std::vector<int>{27, 'O'}));
+}
+
+// An answer cut off after its ESC [ may be followed by the rest much later: what came is
+// dropped, never Esc and [.
+TEST(KeyDecoder, AnAbandonedControlSequenceIsDropped) {
+  KeyDecoder decoder;
+  Recorder keys;
+  decoder.Feed("\x1b[?64;1", 0, keys);
+  decoder.Expire(KeyDecoder::kEscTimeoutUs, keys);
+  EXPECT_TRUE(keys.codes.empty());
+  EXPECT_EQ(decoder.DeadlineUs(), KeyDecoder::kReportTimeoutUs);
+  decoder.Expire(KeyDecoder::kReportTimeoutUs, keys);
+  EXPECT_TRUE(keys.codes.empty());
+  EXPECT_EQ(decoder.DeadlineUs(), Host::kForever);
+  decoder.Feed("x", KeyDecoder::kReportTimeoutUs + 1, keys);
+  EXPECT_EQ(keys.codes, std::vector<int>{'x'});
 }
 
 TEST(KeyDecoder, ACutCharacterWaitsForItsRestAndIsDroppedWhenNoneComes) {
@@ -175,6 +249,233 @@ TEST(KeyDecoder, ACutCharacterWaitsForItsRestAndIsDroppedWhenNoneComes) {
   decoder.Expire(2000 + KeyDecoder::kEscTimeoutUs, keys);
   decoder.Feed("z", 90000, keys);
   EXPECT_EQ(keys.codes, (std::vector<int>{130, 'z'}));
+}
+
+// Feeds each piece at its time as the host does, giving up on what waits at its deadline
+// first; at the end, waits out every deadline.
+std::vector<int> AsTheHostFeeds(KeyDecoder& decoder,
+                                const std::vector<std::pair<std::string, std::int64_t>>& pieces) {
+  Recorder keys;
+  for (const auto& [bytes, at] : pieces) {
+    while (decoder.DeadlineUs() <= at) decoder.Expire(decoder.DeadlineUs(), keys);
+    decoder.Feed(bytes, at, keys);
+  }
+  while (decoder.DeadlineUs() != Host::kForever) decoder.Expire(decoder.DeadlineUs(), keys);
+  return keys.codes;
+}
+
+// What a terminal answers to the start-up questions and to the questions a host asks later,
+// and what it sends unasked.
+const std::vector<std::string>& Answers() {
+  static const std::vector<std::string> answers = {
+      "\x1bP1$r0;38:2::1:2:3m\x1b\\",
+      "\x1b_Gi=31;OK\x1b\\",
+      "\x1b]4;1;rgb:aaaa/0000/0000\a",
+      "\x1b]4;12;rgb:5555/5555/ffff\x1b\\",
+      "\x1b[?64;1;2;4;6;9;15;16;17;18;21;22;28;29c",
+      "\x1b[>41;390;0c",
+      "\x1b[12;40R",
+      "\x1b[1;80R",
+      "\x1b[6;16;8t",
+      "\x1b[?1u",
+      "\x1b[0n",
+      "\x1b[?2026;2$y",
+      "\x1b[I",
+  };
+  return answers;
+}
+
+// An answer that comes long after its question, split across reads however it is, even
+// with more than the Esc timeout between the pieces, is never a key: the issue menu read a
+// late DECRQSS answer's ESC as the Esc key and quit by itself.
+TEST(KeyDecoder, LateAnswersSplitAcrossReadsAreNeverKeys) {
+  constexpr std::int64_t kLate = 3000000;  // long after the start-up questions
+  for (const std::string& answer : Answers()) {
+    for (std::size_t cut = 2; cut < answer.size(); ++cut) {
+      for (const std::int64_t gap : {30000, 150000, 1900000}) {
+        KeyDecoder decoder;
+        const std::vector<int> codes = AsTheHostFeeds(
+            decoder, {{answer.substr(0, cut), kLate}, {answer.substr(cut), kLate + gap}});
+        EXPECT_TRUE(codes.empty()) << answer.substr(1) << " cut at " << cut << ", " << gap;
+        EXPECT_EQ(decoder.reports().total, 1) << answer.substr(1) << " cut at " << cut;
+      }
+    }
+    // Byte by byte, 150 ms apart, after its first two; then a key, which is one.
+    std::vector<std::pair<std::string, std::int64_t>> pieces = {{answer.substr(0, 2), kLate}};
+    for (std::size_t k = 2; k < answer.size(); ++k) {
+      pieces.emplace_back(answer.substr(k, 1), kLate + 150000 * static_cast<std::int64_t>(k));
+    }
+    pieces.emplace_back("q", kLate + 150000 * static_cast<std::int64_t>(answer.size()));
+    KeyDecoder decoder;
+    EXPECT_EQ(AsTheHostFeeds(decoder, pieces), std::vector<int>{'q'}) << answer.substr(1);
+  }
+  // The issue's case: the DECRQSS answer 2.3 s after the start, in three reads.
+  KeyDecoder decoder;
+  EXPECT_TRUE(
+      AsTheHostFeeds(decoder,
+                     {{"\x1bP1$r0;38:2:", 2300000}, {":1:2:3m\x1b", 2600000}, {"\\", 2900000}})
+          .empty());
+  EXPECT_EQ(decoder.reports().last_dcs, "1$r0;38:2::1:2:3m");
+}
+
+// A long string is swallowed to its end, only its first 4 KiB kept.
+TEST(KeyDecoder, ALongStringIsSwallowedWholeAndOnlyItsStartKept) {
+  const std::string body(10000, 'a');
+  const std::string dcs = "\x1bP" + body + "\x1b\\";
+  std::vector<std::pair<std::string, std::int64_t>> pieces;
+  for (std::size_t at = 0; at < dcs.size(); at += 100) {
+    pieces.emplace_back(dcs.substr(at, 100), static_cast<std::int64_t>(at) * 100);
+  }
+  pieces.emplace_back("q", 2000000);
+  KeyDecoder decoder;
+  EXPECT_EQ(AsTheHostFeeds(decoder, pieces), std::vector<int>{'q'});
+  const TerminalReports& r = decoder.reports();
+  EXPECT_EQ(r.dcs_strings, 1);
+  EXPECT_EQ(r.last_dcs, body.substr(0, KeyDecoder::kLongestKept));
+  ASSERT_EQ(r.recent.size(), 1u);
+  EXPECT_EQ(r.recent[0], "\x1bP" + body.substr(0, KeyDecoder::kLongestKept) + "\x1b\\");
+}
+
+// A string left unended gives the keyboard back after a pause, and at the next Esc.
+TEST(KeyDecoder, AStringLeftUnendedIsDroppedAfterAPauseOrAtAnEsc) {
+  KeyDecoder decoder;
+  EXPECT_EQ(AsTheHostFeeds(
+                decoder,
+                {{"\x1bPabc", 0}, {"d", 1000000}, {"x", 1000000 + KeyDecoder::kReportTimeoutUs}}),
+            std::vector<int>{'x'});
+  KeyDecoder at_esc;
+  // The Esc that ends it starts what follows: Esc twice is Esc twice.
+  EXPECT_EQ(AsTheHostFeeds(at_esc, {{"\x1b]abc", 0}, {"\x1b\x1b", 1000}}),
+            (std::vector<int>{27, 27}));
+  EXPECT_EQ(at_esc.reports().total, 0);
+}
+
+TEST(KeyDecoder, ReportsAreCountedAndKeptAsSentForTheHost) {
+  KeyDecoder decoder;
+  Recorder keys;
+  decoder.Feed(
+      "\x1b[?62;4c\x1b[12;40R\x1b[0n\x1b[?5u\x1b[I\x1bP1$r0m\x1b\\\x1b]4;1;rgb:1/2/3\a"
+      "\x1b[>1;2c",
+      0, keys);
+  EXPECT_TRUE(keys.codes.empty());
+  const TerminalReports& r = decoder.reports();
+  EXPECT_EQ(r.device_attributes, 1);
+  EXPECT_EQ(r.cursor_positions, 1);
+  EXPECT_EQ(r.last_row, 12);
+  EXPECT_EQ(r.last_col, 40);
+  EXPECT_EQ(r.status_reports, 1);
+  EXPECT_EQ(r.keyboard_flags, 1);
+  EXPECT_EQ(r.last_keyboard_flags, 5);
+  EXPECT_EQ(r.focus_events, 1);
+  EXPECT_EQ(r.strings, 2);
+  EXPECT_EQ(r.dcs_strings, 1);
+  EXPECT_EQ(r.osc_strings, 1);
+  EXPECT_EQ(r.last_dcs, "1$r0m");
+  EXPECT_EQ(r.last_osc, "4;1;rgb:1/2/3");
+  EXPECT_EQ(r.secondary_attributes, 1);
+  EXPECT_EQ(r.total, 8);
+  ASSERT_EQ(r.recent.size(), 8u);
+  EXPECT_EQ(r.recent[0], "\x1b[?62;4c");
+  EXPECT_EQ(r.recent[6], "\x1b]4;1;rgb:1/2/3\a");
+  // As sent, they are answers to an answer reader.
+  AnswerReader reader;
+  for (const std::string& report : r.recent) reader.Feed(report);
+  EXPECT_TRUE(reader.answers().complete);
+  EXPECT_TRUE(reader.answers().sixel);
+  EXPECT_TRUE(reader.answers().kitty_keyboard);
+  // Only the newest are kept; the newest is the last.
+  for (int k = 0; k < 40; ++k) decoder.Feed("\x1b[" + std::to_string(k + 2) + ";1R", 0, keys);
+  EXPECT_EQ(r.total, 48);
+  ASSERT_EQ(r.recent.size(), KeyDecoder::kRecentReports);
+  EXPECT_EQ(r.recent.back(), "\x1b[41;1R");
+  EXPECT_TRUE(keys.codes.empty());
+}
+
+// CSI 1 ; 2 R is Shift+F3 and the cursor's position at row 1, column 2 alike: a report
+// while the host has asked for one, else the key.
+TEST(KeyDecoder, ACursorReportThatReadsAsF3IsAReportOnlyWhileOneIsAskedFor) {
+  KeyDecoder decoder;
+  Recorder keys;
+  decoder.ExpectCursorReport();
+  decoder.Feed("\x1b[1;2R", 0, keys);
+  EXPECT_TRUE(keys.codes.empty());
+  EXPECT_EQ(decoder.reports().cursor_positions, 1);
+  decoder.Feed("\x1b[1;2R", 0, keys);  // the question is answered: this one is the key
+  EXPECT_EQ(keys.codes, (std::vector<int>{0, 61}));
+  decoder.ExpectCursorReport();
+  decoder.Feed("\x1b[7;2R", 0, keys);  // plainly a report, and the answer
+  decoder.Feed("\x1b[1;5R", 0, keys);
+  EXPECT_EQ(keys.codes, (std::vector<int>{0, 61, 0, 61}));
+  EXPECT_EQ(decoder.reports().cursor_positions, 2);
+}
+
+// The program looks at its keyboard and finds it empty, as a flush ends: an Esc held back
+// then was typed before, and is given at once so the flush takes it, instead of coming out
+// after the flush and acting on the screen the flush made ready.
+TEST(KeyDecoder, AnEscHeldAtALookIsGivenAtOnceAndOnlyOnce) {
+  KeyDecoder decoder;
+  Recorder flushed, after;
+  decoder.Feed("\x1b", 0, flushed);
+  decoder.Look(flushed);
+  EXPECT_EQ(flushed.codes, std::vector<int>{27});
+  decoder.Look(flushed);
+  decoder.Expire(KeyDecoder::kEscTimeoutUs, after);
+  EXPECT_EQ(flushed.codes, std::vector<int>{27});
+  EXPECT_TRUE(after.codes.empty());
+  EXPECT_EQ(decoder.DeadlineUs(), Host::kForever);
+
+  struct Case {
+    const char* name;
+    std::string before_look, after_look;
+    std::vector<int> given_at_look, after;
+  };
+  const Case cases[] = {
+      {"Esc, then a key", "\x1b", "x", {27}, {'x'}},
+      {"Esc, then another Esc", "\x1b", "\x1b\x1b[B", {27}, {27, 0, 80}},
+      {"the rest of an arrow it began", "\x1b", "[Aq", {27}, {'q'}},
+      {"the rest of an SS3 key it began", "\x1b", "OPq", {27}, {'q'}},
+      {"an arrow begun", "\x1b[", "Aq", {}, {'q'}},
+      {"Page Down begun", "\x1b[6", "~\x1b[B", {}, {0, 80}},
+      {"a character begun", "\xc3", "\xa9q", {}, {'q'}},
+      {"an answer begun, still an answer", "\x1b", "[?62c", {27}, {}},
+      {"a string begun", "\x1bP1$r", "0m\x1b\\q", {}, {'q'}},
+      {"nothing held", "q", "w", {'q'}, {'w'}},
+  };
+  for (const Case& c : cases) {
+    KeyDecoder decoder;
+    Recorder at_look, later;
+    decoder.Feed(c.before_look, 0, at_look);
+    decoder.Look(at_look);
+    EXPECT_EQ(at_look.codes, c.given_at_look) << c.name;
+    decoder.Feed(c.after_look, 10000, later);
+    decoder.Expire(decoder.DeadlineUs(), later);
+    EXPECT_EQ(later.codes, c.after) << c.name;
+  }
+}
+
+// Where the terminal disambiguates, Esc is CSI 27 u, at once; a lone ESC byte is no key but
+// the start of an answer, however long its rest takes.
+TEST(KeyDecoder, WhereTheTerminalDisambiguatesALoneEscIsNoKey) {
+  KeyDecoder decoder;
+  Recorder keys;
+  decoder.Feed("\x1b[?0u", 0, keys);
+  EXPECT_FALSE(decoder.disambiguated());
+  decoder.Feed("\x1b[?1u", 0, keys);
+  EXPECT_TRUE(decoder.disambiguated());
+  decoder.Feed("\x1b[27u", 0, keys);
+  EXPECT_EQ(keys.codes, std::vector<int>{27});
+  EXPECT_EQ(decoder.DeadlineUs(), Host::kForever);
+  // An answer's ESC alone for a second, then its rest.
+  EXPECT_TRUE(AsTheHostFeeds(decoder, {{"\x1b", 0}, {"P1$r0m\x1b\\", 1000000}}).empty());
+  EXPECT_TRUE(AsTheHostFeeds(decoder, {{"\x1b", 0}}).empty());
+  Recorder looked;
+  decoder.Feed("\x1b", 0, looked);
+  decoder.Look(looked);
+  EXPECT_TRUE(looked.codes.empty());
+  EXPECT_EQ(AsTheHostFeeds(decoder, {{"x", 10}}), std::vector<int>{'x'});
+  // Given back (a stop pops the flags): a lone ESC is the Esc key again.
+  decoder.ForgetKeyboardFlags();
+  EXPECT_EQ(AsTheHostFeeds(decoder, {{"\x1b", 0}}), std::vector<int>{27});
 }
 
 }  // namespace

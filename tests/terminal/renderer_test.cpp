@@ -3,9 +3,11 @@
 #include <cmath>
 #include <string>
 
+#include "effects/palette_fades.h"
 #include "hosts/render/cp437.h"
 #include "hosts/render/screen_look.h"
 #include "hosts/terminal/screen_renderer.h"
+#include "hosts/terminal/terminal_palette.h"
 #include "hosts/terminal/terminal_screen.h"
 #include "terminal/screens.h"
 
@@ -503,6 +505,128 @@ TEST(FinalScreen, EveryRowIsPrintedInColourAndEndsWithTheColoursReset) {
     ++lines;
   }
   EXPECT_EQ(lines, 25u);
+}
+
+std::string Escaped(const std::string& bytes) {
+  std::string out;
+  for (const char c : bytes) out += c == '\x1b' ? std::string("\\e") : std::string(1, c);
+  return out;
+}
+
+// The text screen as the terminal host draws it in the terminal's palette.
+std::string RenderInPalette(ScreenRenderer& r, const Frame& frame) {
+  TermScreen screen = ComposeScreen(frame, 80, 25);
+  EXPECT_TRUE(InPaletteEntries(frame, screen));
+  const PaletteColours colours = TextPaletteColours(frame);
+  return r.Render(screen, {}, &colours);
+}
+
+// The menu's fade in, every step kept.
+std::vector<FrameCopy> MenuFadeIn(Screens& s) {
+  s.Menu();
+  s.machine.bios.SetCursorShape(0x20, 0);
+  PaletteFades fades(s.machine);
+  fades.SavePalette();
+  fades.BlackPalette();
+  s.host.keep_frames = true;
+  fades.FadeIn();
+  s.host.keep_frames = false;
+  return s.host.frames;
+}
+
+// In the palette a fade step is the entries that moved and nothing else: no cell is drawn,
+// and it stays within its budget of 400 bytes (a repaint in direct colours is 2,380).
+TEST(RendererPalette, AFadeStepIsOnlyTheEntriesThatMovedWithinItsBudget) {
+  Screens s;
+  const std::vector<FrameCopy> frames = MenuFadeIn(s);
+  ASSERT_GE(frames.size(), 64u);
+  ScreenRenderer r;
+  RenderInPalette(r, frames[0].view());
+  std::size_t most = 0;
+  for (std::size_t i = 1; i < frames.size(); ++i) {
+    const std::string bytes = RenderInPalette(r, frames[i].view());
+    most = std::max(most, bytes.size());
+    const PaletteColours before = TextPaletteColours(frames[i - 1].view());
+    const PaletteColours now = TextPaletteColours(frames[i].view());
+    std::string expected;
+    for (int k = 0; k < kPaletteEntries; ++k) {
+      if (before[k] == now[k]) continue;
+      char entry[32];
+      std::snprintf(entry, sizeof entry, "%s%d;rgb:%02x/%02x/%02x", expected.empty() ? "" : ";", k,
+                    now[k].r, now[k].g, now[k].b);
+      expected += entry;
+    }
+    EXPECT_EQ(bytes, expected.empty() ? "" : Update("\x1b]4;" + expected + "\x1b\\")) << i;
+  }
+  EXPECT_LE(most, 400u);
+  EXPECT_GT(most, 0u);
+}
+
+// A first frame sets all 16 entries, as does the first after the terminal's content is lost
+// (a return from the shell, whose palette the way out gave back); cells name entries by
+// SGR 30-37, 90-97 and 40-47, whatever the depth.
+TEST(RendererPalette, EntriesAreSetOnTheFirstFrameAndAgainAfterAnInvalidate) {
+  for (const ColourDepth depth : {ColourDepth::kTrueColour, ColourDepth::k256, ColourDepth::k16}) {
+    Screens s;
+    s.Clear(0x07);
+    s.Put(0, 0, "A", 0x1E);
+    s.Put(1, 0, "B", 0xC9);
+    ScreenRenderer r(depth);
+    const std::string first = RenderInPalette(r, s.frame());
+    EXPECT_NE(first.find("\x1b]4;0;rgb:00/00/00;1;rgb:00/00/aa;"), std::string::npos) << first;
+    EXPECT_NE(first.find(";15;rgb:ff/ff/ff\x1b\\"), std::string::npos) << first;
+    // Text colour 14 on 1: entries 14 and 1; 9 on 4, blinking, the background's bit 3 the blink.
+    EXPECT_NE(first.find("\x1b[96;41mA"), std::string::npos) << Escaped(first);
+    EXPECT_NE(first.find("\x1b[91;5;44mB"), std::string::npos) << Escaped(first);
+    EXPECT_EQ(first.find("38;"), std::string::npos) << first;
+    EXPECT_EQ(RenderInPalette(r, s.frame()), "");
+    r.Invalidate();
+    EXPECT_NE(RenderInPalette(r, s.frame()).find("\x1b]4;0;rgb:00/00/00;1;"), std::string::npos);
+  }
+}
+
+// Two text colours on one DAC entry, and colours whose DAC entries lie past the first 16:
+// each entry holds what its own text colour shows.
+TEST(RendererPalette, EachEntryHoldsWhatItsTextColourShowsThroughTheAttributeRegisters) {
+  Screens s;
+  s.Clear(0x07);
+  // Text colours 3 and 5 both on DAC entry 5; the others on entries 40 and up.
+  std::array<std::uint8_t, 16> registers{};
+  for (int k = 0; k < 16; ++k) registers[k] = static_cast<std::uint8_t>(k == 3 ? 5 : 40 + k);
+  registers[5] = 5;
+  FrameCopy frame(s.frame());
+  frame.attribute_registers = registers;
+  for (int i = 0; i < 768; ++i) frame.dac[i] = static_cast<std::uint8_t>((i * 7) % 64);
+  const PaletteColours colours = TextPaletteColours(frame.view());
+  for (int k = 0; k < 16; ++k) {
+    EXPECT_EQ(colours[k], TextColour(frame.view().dac, frame.view().attribute_registers, k)) << k;
+  }
+  EXPECT_EQ(colours[3], colours[5]);
+  EXPECT_EQ(colours[3], DacColour(frame.view().dac, 5));
+  EXPECT_EQ(colours[9], DacColour(frame.view().dac, 49));
+}
+
+// A picture in direct colours whose averaged colour happens to be a value that names a
+// palette entry is still drawn in a direct colour, never through the palette.
+TEST(RendererPalette, ADirectColourNeverComesOutAsAPaletteEntry) {
+  TermScreen screen(80, 25, 0, 0, 80, 25);
+  screen.cells[0] = {kUpperHalfBlock, PaletteEntryColour(4), PaletteEntryColour(9), false};
+  ScreenRenderer r;
+  const std::string bytes = r.Render(screen);
+  EXPECT_NE(bytes.find("\x1b[38;2;0;1;4;48;2;0;1;9m"), std::string::npos) << bytes;
+  EXPECT_EQ(bytes.find("\x1b[34"), std::string::npos) << bytes;
+  EXPECT_EQ(bytes.find("\x1b]4"), std::string::npos) << bytes;
+}
+
+// The size notice and the picture are not text screens: they stay in direct colours.
+TEST(RendererPalette, OnlyATextScreenThatFitsIsDrawnInThePalette) {
+  Screens s;
+  s.Menu();
+  TermScreen small = ComposeScreen(s.frame(), 60, 20);
+  EXPECT_FALSE(InPaletteEntries(s.frame(), small));
+  s.machine.bios.SetMode(0x13);
+  TermScreen picture = ComposeScreen(s.frame(), 80, 25);
+  EXPECT_FALSE(InPaletteEntries(s.frame(), picture));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/temp_dir.h"
 
@@ -23,10 +24,12 @@ using namespace std::chrono_literals;
 // build/rivex as a child whose terminal is an 80x25 pty, started in `folder`.
 class RivexInPty {
  public:
-  explicit RivexInPty(const std::string& folder) {
+  // `environment`: NAME=value settings for the child.
+  explicit RivexInPty(const std::string& folder, std::vector<std::string> environment = {}) {
     winsize ws{25, 80, 0, 0};
     pid_ = forkpty(&master_, nullptr, nullptr, &ws);
     if (pid_ == 0) {
+      for (std::string& setting : environment) putenv(setting.data());
       const std::string binary = std::string(RIVEX_BINARY_DIR) + "/rivex";
       if (chdir(folder.c_str()) == 0) execl(binary.c_str(), binary.c_str(), nullptr);
       _exit(127);
@@ -68,6 +71,31 @@ class RivexInPty {
   }
 
   std::string output;  // everything the child wrote to its terminal
+  // What the terminal answers to the start-up questions (they end with the device
+  // attributes request), once they have come.
+  std::string answers;
+
+  // Reads until `needle` has come after `from`, for `limit` at most.
+  bool ReadUntil(std::string_view needle, std::size_t from = 0,
+                 std::chrono::milliseconds limit = 5s) {
+    const auto give_up = std::chrono::steady_clock::now() + limit;
+    while (output.find(needle, from) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > give_up) return false;
+      Read(10);
+    }
+    return true;
+  }
+  void Signal(int s) { kill(pid_, s); }
+  // Types `bytes`, then reads what comes for `then`.
+  void Type(std::string_view bytes, std::chrono::milliseconds then = 0ms) {
+    [[maybe_unused]] const ssize_t n = write(master_, bytes.data(), bytes.size());
+    const auto until = std::chrono::steady_clock::now() + then;
+    while (std::chrono::steady_clock::now() < until) Read(10);
+  }
+  // The exit status (1000 + n for a death by signal n), or nothing within `limit`.
+  std::optional<int> Wait(std::chrono::milliseconds limit = 5s) {
+    return TypeUntilEnd({}, limit + 1s, limit);
+  }
 
  private:
   // Reads what is there within `timeout_ms`; false when nothing came.
@@ -78,8 +106,13 @@ class RivexInPty {
     const ssize_t n = read(master_, buf, sizeof buf);
     if (n <= 0) return false;
     output.append(buf, static_cast<std::size_t>(n));
+    if (!answered_ && !answers.empty() && output.find("\x1b[c") != std::string::npos) {
+      answered_ = true;
+      [[maybe_unused]] const ssize_t w = write(master_, answers.data(), answers.size());
+    }
     return true;
   }
+  bool answered_ = false;
 
   pid_t pid_ = -1;
   int master_ = -1;
@@ -116,6 +149,154 @@ TEST(RivexExit, AFailedOpenEndsWithItsNumberAndTheReportOnTheScreen) {
       EXPECT_NE(after.find(text), std::string::npos) << c.name << ": " << text;
     }
   }
+}
+
+// A terminal's palette as it answers for it: entry k is rgb:1111/2222/kkkk.
+std::string PaletteAnswersOfATerminal() {
+  std::string answers;
+  for (int k = 0; k < 16; ++k) {
+    answers += "\x1b]4;" + std::to_string(k) + ";rgb:1111/2222/" +
+               std::string(4, "0123456789abcdef"[k]) + "\x1b\\";
+  }
+  return answers + "\x1b[?62;c";
+}
+// The one string that gives that palette back.
+std::string ThatPaletteGivenBack() {
+  std::string bytes = "\x1b]4";
+  for (int k = 0; k < 16; ++k) {
+    bytes += ";" + std::to_string(k) + ";rgb:1111/2222/" + std::string(4, "0123456789abcdef"[k]);
+  }
+  return bytes + "\x1b\\";
+}
+constexpr std::string_view kPaletteSet = "\x1b]4;0;rgb:";  // a first frame sets entry 0
+
+std::vector<std::string> PaletteTerminal(const char* rivex_palette = nullptr) {
+  std::vector<std::string> environment = {"TERM=xterm-256color", "COLORTERM=truecolor",
+                                          "RIVEX_GRAPHICS=blocks"};
+  if (rivex_palette != nullptr)
+    environment.push_back(std::string("RIVEX_PALETTE=") + rivex_palette);
+  return environment;
+}
+
+// A folder with one readable issue: the issue menu waits there for keys.
+void WriteAnIssue(testing::TempDir& dir) {
+  dir.Write("ZYRAN.001", "%ISSUE_ID an issue\r\nSTART 1;\r\ntext\r\nEND 1;\r\n");
+  dir.Write("ZYRAN_C.001",
+            "Feature            An article                                 Anyone\r\n");
+}
+
+// Whether the terminal's palette was given back after the last change Rivex made to it.
+bool GivenBackAfterTheLastChange(const std::string& output) {
+  const std::string back = ThatPaletteGivenBack();
+  const std::size_t at = output.rfind(back);
+  if (at == std::string::npos || output.find(kPaletteSet) >= at) return false;
+  return output.find("\x1b]4;", at + back.size()) == std::string::npos;
+}
+
+// Every signal that ends the process, and a crash, give the terminal's palette back as it
+// answered for it, after the leave sequence; a stop gives it back and, when the process
+// goes on, sets the entries again.
+TEST(RivexExit, EverySignalGivesThePaletteBack) {
+  struct Case {
+    int signal;
+    int status;
+  };
+  for (const Case& c :
+       {Case{SIGTERM, 128 + SIGTERM}, Case{SIGHUP, 128 + SIGHUP}, Case{SIGINT, 128 + SIGINT},
+        Case{SIGQUIT, 128 + SIGQUIT}, Case{SIGUSR1, 128 + SIGUSR1}, Case{SIGALRM, 128 + SIGALRM},
+        Case{SIGRTMIN + 2, 128 + SIGRTMIN + 2}, Case{SIGSEGV, 1000 + SIGSEGV},
+        Case{SIGABRT, 1000 + SIGABRT}}) {
+    testing::TempDir dir;
+    WriteAnIssue(dir);
+    RivexInPty rivex(dir.path().string(), PaletteTerminal());
+    rivex.answers = PaletteAnswersOfATerminal();
+    ASSERT_TRUE(rivex.started());
+    ASSERT_TRUE(rivex.ReadUntil(kPaletteSet)) << c.signal;
+    rivex.Signal(c.signal);
+    const std::optional<int> status = rivex.Wait();
+    ASSERT_TRUE(status.has_value()) << c.signal;
+    EXPECT_EQ(*status, c.status) << c.signal;
+    EXPECT_TRUE(GivenBackAfterTheLastChange(rivex.output)) << c.signal;
+    EXPECT_TRUE(rivex.output.ends_with("\x1b[?1049l" + ThatPaletteGivenBack()))
+        << c.signal << ": " << rivex.output.substr(rivex.output.size() - 60);
+  }
+}
+
+// Ctrl-Z gives the palette back; with no shell to stop it for (its group is orphaned) the
+// process goes on at once, and its next frame sets every entry again.
+TEST(RivexExit, AStopGivesThePaletteBackAndGoingOnSetsItAgain) {
+  testing::TempDir dir;
+  WriteAnIssue(dir);
+  RivexInPty rivex(dir.path().string(), PaletteTerminal());
+  rivex.answers = PaletteAnswersOfATerminal();
+  ASSERT_TRUE(rivex.started());
+  ASSERT_TRUE(rivex.ReadUntil(kPaletteSet));
+  const std::size_t before = rivex.output.size();
+  rivex.Signal(SIGTSTP);
+  ASSERT_TRUE(rivex.ReadUntil(ThatPaletteGivenBack(), before));
+  const std::size_t back = rivex.output.find(ThatPaletteGivenBack(), before);
+  EXPECT_TRUE(rivex.ReadUntil(std::string(kPaletteSet) + "00/00/00;1;", back));
+  rivex.Signal(SIGTERM);
+  EXPECT_EQ(rivex.Wait(), 128 + SIGTERM);
+  EXPECT_TRUE(GivenBackAfterTheLastChange(rivex.output));
+}
+
+// The normal end (Esc at the issue menu, the farewell show) and the error report alike give
+// the palette back; a terminal that did not answer for its palette, or RIVEX_PALETTE=off,
+// never has an entry set.
+TEST(RivexExit, TheEndAndTheReportGiveThePaletteBackAndNoAnswerLeavesItAlone) {
+  struct Case {
+    const char* name;
+    bool contents;        // the issue can be opened
+    const char* keys;     // typed until the end
+    bool answer;          // the terminal answers for its palette
+    const char* palette;  // RIVEX_PALETTE
+    int status;
+  };
+  for (const Case& c : {Case{"the end", true, "\x1b", true, nullptr, 0},
+                        Case{"the report", false, "\r", true, nullptr, 2},
+                        Case{"no answer", true, "\x1b", false, nullptr, 0},
+                        Case{"turned off", true, "\x1b", true, "off", 0}}) {
+    testing::TempDir dir;
+    if (c.contents) {
+      WriteAnIssue(dir);
+    } else {
+      dir.Write("ZYRAN.001", "%ISSUE_ID no contents file\r\nSTART 1;\r\ntext\r\nEND 1;\r\n");
+    }
+    RivexInPty rivex(dir.path().string(), PaletteTerminal(c.palette));
+    rivex.answers = c.answer ? PaletteAnswersOfATerminal() : "\x1b[?62;c";
+    ASSERT_TRUE(rivex.started());
+    const std::optional<int> status = rivex.TypeUntilEnd(c.keys, 300ms, 25s);
+    ASSERT_TRUE(status.has_value()) << c.name;
+    EXPECT_EQ(*status, c.status) << c.name;
+    if (c.answer && c.palette == nullptr) {
+      EXPECT_TRUE(GivenBackAfterTheLastChange(rivex.output)) << c.name;
+    } else {
+      EXPECT_EQ(rivex.output.find(kPaletteSet), std::string::npos) << c.name;
+      EXPECT_EQ(rivex.output.find(ThatPaletteGivenBack()), std::string::npos) << c.name;
+    }
+  }
+}
+
+// An answer that comes long after its question, once the issue menu is up, split across
+// reads with more than the Esc timeout between them, is no key: the menu read its ESC as the
+// Esc key and the farewell show began with no key pressed. The menu stays; Enter opens the
+// issue (which fails, with its number).
+TEST(RivexExit, ALateAnswerSplitAcrossReadsIsNoKey) {
+  testing::TempDir dir;
+  dir.Write("ZYRAN.001", "%ISSUE_ID no contents file\r\nSTART 1;\r\ntext\r\nEND 1;\r\n");
+  RivexInPty rivex(dir.path().string(), {"TERM=xterm-256color", "RIVEX_GRAPHICS=blocks"});
+  ASSERT_TRUE(rivex.started());
+  ASSERT_TRUE(rivex.ReadUntil("\x1b[c"));
+  ASSERT_TRUE(rivex.ReadUntil("FileName...", 0, 10s));  // the issue menu
+  ASSERT_FALSE(rivex.Wait(2s).has_value());             // and its fade-in over
+  rivex.Type("\x1bP1$r0;38:2:", 300ms);
+  rivex.Type(":1:2:3m\x1b", 300ms);
+  rivex.Type("\\\x1b[?62;c", 300ms);
+  ASSERT_FALSE(rivex.Wait(1s).has_value()) << "ended by itself";
+  const std::optional<int> status = rivex.TypeUntilEnd("\r", 300ms, 20s);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, 2);
 }
 
 }  // namespace

@@ -92,12 +92,40 @@ TEST(TerminalQuery, AnswersAreReadWholeOrInPieces) {
 
 // The questions show nothing: a string or a sequence each, and the colour put back.
 TEST(TerminalQuery, TheQuestionsEndWithTheDeviceAttributesAndResetTheColour) {
-  const std::string_view q = TerminalQuestions();
+  const std::string q = TerminalQuestions();
   EXPECT_TRUE(q.ends_with("\x1b[c"));
   EXPECT_NE(q.find("\x1b[16t"), std::string_view::npos);
   EXPECT_NE(q.find("\x1b[14t"), std::string_view::npos);
   EXPECT_NE(q.find("\x1b[0m"), std::string_view::npos);
   for (const char c : q) EXPECT_TRUE(c == '\x1b' || (c >= 0x20 && c < 0x7F)) << int(c);
+}
+
+// Only what the environment leaves open is asked; the device attributes always end the
+// round, so that their answer says it is complete.
+TEST(TerminalQuery, OnlyTheQuestionsTheEnvironmentLeavesOpenAreAsked) {
+  constexpr std::string_view kColour = "\x1bP$qm\x1b\\";
+  constexpr std::string_view kKitty = "\x1b_Gi=31";
+  constexpr std::string_view kCell = "\x1b[16t\x1b[14t";
+  struct Case {
+    TerminalUnknowns unknown;
+    bool colour, kitty, cell;
+  };
+  const Case cases[] = {
+      {{true, true, true}, true, true, true},     {{false, true, true}, false, true, true},
+      {{true, false, false}, true, false, false}, {{true, false, true}, true, false, true},
+      {{false, false, true}, false, false, true}, {{false, false, false}, false, false, false},
+  };
+  for (const Case& c : cases) {
+    const std::string q = TerminalQuestions(c.unknown);
+    const std::string what = std::string("colour ") + (c.unknown.colour ? "open" : "known") +
+                             ", graphics " + (c.unknown.graphics ? "open" : "known") + ", cell " +
+                             (c.unknown.cell ? "open" : "known");
+    EXPECT_EQ(q.find(kColour) != std::string::npos, c.colour) << what;
+    EXPECT_EQ(q.find(kKitty) != std::string::npos, c.kitty) << what;
+    EXPECT_EQ(q.find(kCell) != std::string::npos, c.cell) << what;
+    EXPECT_TRUE(q.ends_with("\x1b[c")) << what;
+    EXPECT_EQ(q.find("\x1b[c"), q.size() - 3) << what;
+  }
 }
 
 // The cell's own size first, then the text area's shared among the cells, then the

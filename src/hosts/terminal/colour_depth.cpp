@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "hosts/terminal/terminal_palette.h"
+
 namespace rivex {
 
 namespace {
@@ -87,6 +89,12 @@ void AppendNumber(std::string& out, int n) {
 
 void AppendColour(std::string& params, ColourDepth depth, const Rgb& c, bool background) {
   if (!params.empty()) params += ';';
+  // An entry of the terminal's palette, at any depth: its colour is the palette's business.
+  if (const std::optional<int> entry = PaletteEntryOf(c)) {
+    const int k = *entry;
+    AppendNumber(params, (background ? (k < 8 ? 40 : 100 - 8) : (k < 8 ? 30 : 90 - 8)) + k);
+    return;
+  }
   switch (depth) {
     case ColourDepth::kTrueColour:
       params += background ? "48;2;" : "38;2;";
@@ -113,6 +121,10 @@ bool Is(const char* value, const char* name) {
 }
 
 }  // namespace
+
+const std::array<Rgb, 16>& AnsiColours() {
+  return kAnsiColours;
+}
 
 std::optional<ColourDepth> ForcedColourDepth(const ColourEnvironment& env) {
   if (Is(env.rivex_color, "truecolor")) return ColourDepth::kTrueColour;
@@ -141,6 +153,7 @@ ColourDepth FallbackColourDepth(const ColourEnvironment& env) {
 }
 
 Rgb ShownColour(ColourDepth depth, const Rgb& c) {
+  if (PaletteEntryOf(c)) return c;
   switch (depth) {
     case ColourDepth::kTrueColour:
       return c;
@@ -153,6 +166,7 @@ Rgb ShownColour(ColourDepth depth, const Rgb& c) {
 }
 
 Rgb ShownBackground(ColourDepth depth, const Rgb& c) {
+  if (PaletteEntryOf(c)) return c;
   return depth == ColourDepth::k16 ? kAnsiColours[NearestAnsi(c, 8)] : ShownColour(depth, c);
 }
 

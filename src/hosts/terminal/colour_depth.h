@@ -3,6 +3,7 @@
 // or the 16 ANSI colours, taken as the VGA's own 16.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -30,13 +31,18 @@ std::optional<ColourDepth> AnnouncedColourDepth(const ColourEnvironment& env);
 // The depth to use without the terminal's word on 24-bit colour.
 ColourDepth FallbackColourDepth(const ColourEnvironment& env);
 
-// The colour the terminal shows for `c` at that depth: the nearest it has.
+// The colours the 16 ANSI colours are taken to be at 16 colours, in SGR order: the VGA's own.
+const std::array<Rgb, 16>& AnsiColours();
+
+// The colour the terminal shows for `c` at that depth: the nearest it has. An entry of the
+// terminal's palette (terminal_palette.h) stays what it is.
 Rgb ShownColour(ColourDepth depth, const Rgb& c);
 // For a background at 16 colours only the eight that every terminal has as backgrounds.
 Rgb ShownBackground(ColourDepth depth, const Rgb& c);
 
 // The SGR parameters that set a colour the terminal has (one of ShownColour's): "38;2;r;g;b",
-// "38;5;n" or "3n"/"9n" for the foreground, the same with 48, 48;5 and 4n for the background.
+// "38;5;n" or "3n"/"9n" for the foreground, the same with 48, 48;5 and 4n for the background;
+// "3k"/"9k" and "4k"/"10k" for entry k of the terminal's palette at any depth.
 void AppendForeground(std::string& params, ColourDepth depth, const Rgb& c);
 void AppendBackground(std::string& params, ColourDepth depth, const Rgb& c);
 

@@ -1,19 +1,17 @@
 #include "hosts/terminal/key_decoder.h"
 
+#include <algorithm>
+
 #include "hosts/render/cp437.h"
 
 namespace rivex {
 
 namespace {
 
-constexpr char kEsc = '\x1b';
-// Longer sequences than this are not keys; they are dropped rather than waited on.
-constexpr std::size_t kMaxSequence = 32;
-
-void Extended(KeySink& keys, std::uint8_t scan_code) {
-  keys.PushKey(0);
-  keys.PushKey(scan_code);
-}
+constexpr unsigned char kEsc = 0x1b;
+constexpr unsigned char kBel = 0x07;
+// SS3 sequences with more modifier digits than this are no keys; they are dropped.
+constexpr std::size_t kLongestSs3 = 32;
 
 // The key of a final letter, as SS3 sequences and CSI sequences both send them; 0 when
 // it is none of ours.
@@ -42,7 +40,7 @@ std::uint8_t LetterKey(char final) {
 }
 
 // The key of a CSI sequence's final byte and first parameter; 0 when it is none of ours.
-std::uint8_t CsiKey(char final, int first_param) {
+std::uint8_t CsiKey(char final, long first_param) {
   if (final != '~') return LetterKey(final);  // arrows, Home, End; F1-F4 as CSI 1 ; m P
   switch (first_param) {
     case 1:  // Home in the VT220 form
@@ -59,7 +57,7 @@ std::uint8_t CsiKey(char final, int first_param) {
       return scan::kPageUp;
     case 6:
       return scan::kPageDown;
-    case 11:  // F1 to F5
+    case 11:  // F1 to F5 (the kitty keyboard protocol sends F3 as CSI 13 ~)
     case 12:
     case 13:
     case 14:
@@ -76,55 +74,10 @@ std::uint8_t CsiKey(char final, int first_param) {
   }
 }
 
-enum class Parse { kKey, kIncomplete, kNotASequence };
-
-struct Sequence {
-  Parse result = Parse::kNotASequence;
-  std::size_t length = 0;  // bytes taken, for kKey
-  std::uint8_t scan = 0;   // 0: a sequence that is no key of ours, dropped
-};
-
-// A sequence that starts with Esc at `in[0]`.
-Sequence ParseEscape(std::string_view in) {
-  if (in.size() < 2) return {Parse::kIncomplete};
-  if (in[1] == 'O') {  // SS3, with modifier digits in some terminals
-    std::size_t j = 2;
-    while (j < in.size() && j < kMaxSequence && ((in[j] >= '0' && in[j] <= '9') || in[j] == ';'))
-      ++j;
-    if (j >= kMaxSequence) return {Parse::kKey, j};
-    if (j == in.size()) return {Parse::kIncomplete};
-    return {Parse::kKey, j + 1, LetterKey(in[j])};
-  }
-  if (in[1] != '[') return {Parse::kNotASequence};
-  if (in.size() >= 3 && in[2] == '[') {  // the Linux console's F1 to F5: Esc [ [ A to E
-    if (in.size() < 4) return {Parse::kIncomplete};
-    const char c = in[3];
-    return {Parse::kKey, 4,
-            static_cast<std::uint8_t>(c >= 'A' && c <= 'E' ? scan::kF1 + (c - 'A') : 0)};
-  }
-  std::size_t j = 2;
-  int first_param = -1;
-  bool in_first = true, private_form = false;
-  while (j < in.size() && j < kMaxSequence) {
-    const unsigned char c = static_cast<unsigned char>(in[j]);
-    if (c >= 0x40 && c <= 0x7E) {
-      const std::uint8_t key =
-          private_form ? 0 : CsiKey(static_cast<char>(c), first_param < 0 ? 1 : first_param);
-      return {Parse::kKey, j + 1, key};
-    }
-    if (c < 0x20 || c > 0x3F) return {Parse::kKey, j};  // malformed: drop what came so far
-    if (c >= '0' && c <= '9' && in_first) {
-      first_param = (first_param < 0 ? 0 : first_param) * 10 + (c - '0');
-      if (first_param > 9999) first_param = 9999;
-    } else if (c == ';' || c == ':') {
-      in_first = false;
-    } else if (c >= 0x3C && c <= 0x3F) {
-      private_form = true;  // replies and mouse reports, not keys
-    }
-    ++j;
-  }
-  if (j >= kMaxSequence) return {Parse::kKey, j};
-  return {Parse::kIncomplete};
+// The final bytes of the CSI sequences keys are sent as; a CSI sequence with any other is
+// a report (or a key of no use to us, which is dropped just the same).
+bool KeyFinal(char final) {
+  return std::string_view("ABCDEFGHPQRSZ~u").find(final) != std::string_view::npos;
 }
 
 // Length of the UTF-8 character that `lead` starts, 0 for a byte that starts none.
@@ -135,8 +88,119 @@ std::size_t Utf8Length(unsigned char lead) {
   return 0;
 }
 
-void PlainKey(unsigned char c, KeySink& keys) {
-  switch (c) {
+// The numbers of a control sequence's parameters: `params[i][j]` is sub-parameter j of
+// parameter i (CSI 97;5:3 u), -1 where it is empty or missing.
+struct Parameters {
+  static constexpr int kKept = 3;
+  long at[kKept][kKept] = {{-1, -1, -1}, {-1, -1, -1}, {-1, -1, -1}};
+  int count = 0;  // parameters present, however many
+
+  long Get(int i, int j, long otherwise) const {
+    return i < kKept && j < kKept && at[i][j] >= 0 ? at[i][j] : otherwise;
+  }
+};
+
+Parameters ParseParameters(std::string_view params) {
+  Parameters p;
+  if (params.empty()) return p;
+  p.count = 1;
+  int i = 0, j = 0;
+  for (const char c : params) {
+    if (c == ';') {
+      ++i;
+      j = 0;
+      ++p.count;
+    } else if (c == ':') {
+      ++j;
+    } else if (c >= '0' && c <= '9' && i < Parameters::kKept && j < Parameters::kKept) {
+      long& n = p.at[i][j];
+      n = std::min<long>((n < 0 ? 0 : n) * 10 + (c - '0'), 9999999);
+    }
+  }
+  return p;
+}
+
+}  // namespace
+
+void KeyDecoder::Feed(std::string_view bytes, std::int64_t now_us, KeySink& keys) {
+  if (bytes.empty()) return;
+  last_byte_us_ = now_us;
+  for (const char c : bytes) Byte(static_cast<unsigned char>(c), keys);
+}
+
+std::int64_t KeyDecoder::DeadlineUs() const {
+  switch (state_) {
+    case State::kGround:
+      return Host::kForever;
+    case State::kEscape:
+      // Where Esc comes as CSI 27 u, a lone ESC byte is the start of something the terminal
+      // sends, and may wait as long as any of those.
+      return last_byte_us_ + (disambiguated_ ? kReportTimeoutUs : kEscTimeoutUs);
+    case State::kSs3:
+    case State::kUtf8:
+      return last_byte_us_ + kEscTimeoutUs;
+    default:
+      // A control sequence begun (no user types Esc [ and more within a tenth of a second;
+      // an answer split across reads does), or a string: never keys.
+      return last_byte_us_ + kReportTimeoutUs;
+  }
+}
+
+void KeyDecoder::Expire(std::int64_t now_us, KeySink& keys) {
+  if (now_us < DeadlineUs()) return;
+  switch (state_) {
+    case State::kEscape:
+      if (!disambiguated_) Key(keys, 27);
+      break;
+    case State::kSs3:  // Esc, O, and what digits came, as keys
+      if (!looked_) {
+        for (const char c : held_) keys.PushKey(static_cast<std::uint8_t>(c));
+      }
+      break;
+    default:  // a cut character, a report or a string begun: dropped
+      break;
+  }
+  Reset();
+}
+
+void KeyDecoder::Look(KeySink& keys) {
+  if (looked_) return;
+  switch (state_) {
+    case State::kEscape:
+      if (!disambiguated_) keys.PushKey(27);
+      looked_ = true;
+      return;
+    case State::kSs3:
+    case State::kCsi:
+    case State::kLinuxFunction:
+    case State::kUtf8:
+      looked_ = true;
+      return;
+    default:
+      return;
+  }
+}
+
+void KeyDecoder::Reset() {
+  state_ = State::kGround;
+  held_.clear();
+  cut_ = false;
+  utf8_left_ = 0;
+  looked_ = false;
+}
+
+void KeyDecoder::Hold(unsigned char c) {
+  // Room for the introducer and kLongestKept bytes of a string's body.
+  if (held_.size() < kLongestKept + 2) {
+    held_.push_back(static_cast<char>(c));
+  } else {
+    cut_ = true;
+  }
+}
+
+void KeyDecoder::Key(KeySink& keys, std::uint8_t code) {
+  if (looked_) return;
+  switch (code) {
     case '\r':
     case '\n':
       keys.PushKey(13);
@@ -146,84 +210,316 @@ void PlainKey(unsigned char c, KeySink& keys) {
       keys.PushKey(8);
       return;  // Backspace in either form
     case 0x00:
-      Extended(keys, 3);
+      keys.PushKey(0);
+      keys.PushKey(3);
       return;  // Ctrl-@ is 0 then 3 on a PC
     default:
-      keys.PushKey(c);
-      return;  // Tab 9, Ctrl-C 3, printable ASCII
+      keys.PushKey(code);
+      return;  // Tab 9, Ctrl-C 3, Esc 27, printable ASCII
   }
 }
 
-}  // namespace
-
-void KeyDecoder::Feed(std::string_view bytes, std::int64_t now_us, KeySink& keys) {
-  if (bytes.empty()) return;
-  pending_.append(bytes);
-  last_byte_us_ = now_us;
-  Decode(keys, false);
+void KeyDecoder::Extended(KeySink& keys, std::uint8_t scan_code) {
+  if (looked_ || scan_code == 0) return;
+  keys.PushKey(0);
+  keys.PushKey(scan_code);
 }
 
-std::int64_t KeyDecoder::DeadlineUs() const {
-  return pending_.empty() ? Host::kForever : last_byte_us_ + kEscTimeoutUs;
+void KeyDecoder::Ground(unsigned char c, KeySink& keys) {
+  if (c == kEsc) {
+    state_ = State::kEscape;
+    held_.assign(1, static_cast<char>(c));
+    return;
+  }
+  if (c < 0x80) {
+    Key(keys, c);
+    return;
+  }
+  const std::size_t n = Utf8Length(c);
+  if (n == 0) return;  // a stray continuation byte or a byte no UTF-8 starts with
+  state_ = State::kUtf8;
+  held_.assign(1, static_cast<char>(c));
+  utf8_left_ = n - 1;
 }
 
-void KeyDecoder::Expire(std::int64_t now_us, KeySink& keys) {
-  if (pending_.empty() || now_us < DeadlineUs()) return;
-  Decode(keys, true);
-}
+void KeyDecoder::Byte(unsigned char c, KeySink& keys) {
+  switch (state_) {
+    case State::kGround:
+      Ground(c, keys);
+      return;
 
-// With `give_up`, what is still incomplete is taken as it stands: an Esc as the Esc key,
-// a cut UTF-8 character dropped.
-void KeyDecoder::Decode(KeySink& keys, bool give_up) {
-  std::string_view in = pending_;
-  std::size_t i = 0;
-  while (i < in.size()) {
-    const unsigned char c = static_cast<unsigned char>(in[i]);
-    if (c == kEsc) {
-      const Sequence s = ParseEscape(in.substr(i));
-      if (s.result == Parse::kIncomplete && !give_up) break;
-      if (s.result == Parse::kKey) {
-        if (s.scan != 0) Extended(keys, s.scan);
-        i += s.length;
-      } else {  // Esc alone, or before a byte that starts no sequence
-        keys.PushKey(27);
-        ++i;
-        give_up = false;  // what followed the Esc gets its own time
+    case State::kEscape:
+      switch (c) {
+        case '[':
+          state_ = State::kCsi;
+          Hold(c);
+          return;
+        case 'O':
+          state_ = State::kSs3;
+          Hold(c);
+          return;
+        case 'P':  // DCS
+        case ']':  // OSC
+        case '_':  // APC
+        case '^':  // PM
+        case 'X':  // SOS
+          state_ = State::kString;
+          Hold(c);
+          return;
+        case '\\':  // ST with no string before it: the end of one given up on
+          Reset();
+          return;
+        default:  // Esc alone, before a byte that starts no sequence (Alt+x is Esc, x)
+          if (!disambiguated_) Key(keys, 27);
+          Reset();
+          Ground(c, keys);
+          return;
       }
-      continue;
+
+    case State::kSs3:
+      if ((c >= '0' && c <= '9') || c == ';') {
+        if (held_.size() >= kLongestSs3) {
+          Reset();
+          Ground(c, keys);
+          return;
+        }
+        Hold(c);
+        return;
+      }
+      if (c >= 0x40 && c <= 0x7E) {
+        Extended(keys, LetterKey(static_cast<char>(c)));
+        Reset();
+        return;
+      }
+      Reset();  // malformed: what came so far is dropped
+      Ground(c, keys);
+      return;
+
+    case State::kCsi:
+      if (held_.size() == 2 && c == '[') {  // the Linux console's F1 to F5: Esc [ [ A to E
+        state_ = State::kLinuxFunction;
+        Hold(c);
+        return;
+      }
+      if (c >= 0x20 && c <= 0x3F) {
+        Hold(c);
+        return;
+      }
+      if (c >= 0x40 && c <= 0x7E) {
+        held_.push_back(static_cast<char>(c));  // the final byte, kept even past the limit
+        EndCsi(keys);
+        Reset();
+        return;
+      }
+      Reset();  // malformed: what came so far is dropped
+      Ground(c, keys);
+      return;
+
+    case State::kLinuxFunction:
+      if (c >= 0x40 && c <= 0x7E) {
+        if (c >= 'A' && c <= 'E') Extended(keys, static_cast<std::uint8_t>(scan::kF1 + (c - 'A')));
+        Reset();
+        return;
+      }
+      Reset();
+      Ground(c, keys);
+      return;
+
+    case State::kString:
+      if (c == kEsc) {
+        state_ = State::kStringEscape;
+      } else if (c == kBel) {
+        EndString("\a");
+        Reset();
+      } else if (c == 0x18 || c == 0x1A) {  // CAN and SUB cancel a string, as in a terminal
+        Reset();
+      } else {
+        Hold(c);
+      }
+      return;
+
+    case State::kStringEscape:
+      if (c == '\\') {
+        EndString("\x1b\\");
+        Reset();
+        return;
+      }
+      // An ESC that is no ST ends the string unfinished (dropped) and starts what follows.
+      Reset();
+      state_ = State::kEscape;
+      held_.assign(1, static_cast<char>(kEsc));
+      Byte(c, keys);
+      return;
+
+    case State::kUtf8: {
+      if ((c & 0xC0) != 0x80) {  // cut short: dropped, and the byte starts afresh
+        Reset();
+        Ground(c, keys);
+        return;
+      }
+      Hold(c);
+      if (--utf8_left_ > 0) return;
+      const auto lead = static_cast<unsigned char>(held_[0]);
+      char32_t code_point = lead & (0x7F >> held_.size());
+      for (std::size_t k = 1; k < held_.size(); ++k) {
+        code_point = (code_point << 6) | (static_cast<unsigned char>(held_[k]) & 0x3F);
+      }
+      // Glyphs of the control codes (a pasted note sign is not Enter) are not typed as keys.
+      const int code = Cp437FromUnicode(code_point);
+      if (code >= 32 && code != 127 && !looked_) keys.PushKey(static_cast<std::uint8_t>(code));
+      Reset();
+      return;
     }
-    if (c < 0x80) {
-      PlainKey(c, keys);
-      ++i;
-      continue;
-    }
-    const std::size_t n = Utf8Length(c);
-    if (n == 0) {  // a stray continuation byte or a byte no UTF-8 starts with
-      ++i;
-      continue;
-    }
-    if (i + n > in.size()) {
-      if (!give_up) break;
-      i = in.size();
-      continue;
-    }
-    char32_t code_point = c & (0x7F >> n);
-    bool valid = true;
-    for (std::size_t k = 1; k < n; ++k) {
-      const unsigned char cont = static_cast<unsigned char>(in[i + k]);
-      if ((cont & 0xC0) != 0x80) valid = false;
-      code_point = (code_point << 6) | (cont & 0x3F);
-    }
-    if (!valid) {
-      ++i;
-      continue;
-    }
-    // Glyphs of the control codes (a pasted note sign is not Enter) are not typed as keys.
-    const int code = Cp437FromUnicode(code_point);
-    if (code >= 32 && code != 127) keys.PushKey(static_cast<std::uint8_t>(code));
-    i += n;
   }
-  pending_.erase(0, i);
+}
+
+void KeyDecoder::Report(std::int64_t& counter) {
+  ++counter;
+  ++reports_.total;
+  reports_.recent.push_back(held_);
+  if (reports_.recent.size() > kRecentReports) reports_.recent.erase(reports_.recent.begin());
+}
+
+void KeyDecoder::EndString(std::string_view terminator) {
+  const char kind = held_[1];
+  const std::string_view body = std::string_view(held_).substr(2);
+  if (kind == 'P') {
+    reports_.last_dcs.assign(body);
+    ++reports_.dcs_strings;
+  } else if (kind == ']') {
+    reports_.last_osc.assign(body);
+    ++reports_.osc_strings;
+  }
+  held_.append(terminator);
+  Report(reports_.strings);
+}
+
+// held_ is a whole control sequence: ESC [, its parameters, its final byte.
+void KeyDecoder::EndCsi(KeySink& keys) {
+  const char final = held_.back();
+  std::string_view body = std::string_view(held_).substr(2, held_.size() - 3);
+  char marker = 0;
+  if (!body.empty() && body[0] >= 0x3C && body[0] <= 0x3F) {
+    marker = body[0];
+    body.remove_prefix(1);
+  }
+  std::size_t params_end = body.size();
+  while (params_end > 0 && body[params_end - 1] >= 0x20 && body[params_end - 1] <= 0x2F) {
+    --params_end;
+  }
+  const bool intermediates = params_end < body.size();
+  const Parameters p = ParseParameters(body.substr(0, params_end));
+
+  if (marker == '?' && !intermediates) {
+    switch (final) {
+      case 'c':
+        Report(reports_.device_attributes);
+        return;
+      case 'u':  // the kitty keyboard protocol's flags
+        reports_.last_keyboard_flags = static_cast<int>(p.Get(0, 0, 0));
+        disambiguated_ = (reports_.last_keyboard_flags & 1) != 0;
+        Report(reports_.keyboard_flags);
+        return;
+      case 'n':
+        Report(reports_.status_reports);
+        return;
+      case 'R':  // DECXCPR: CSI ? row ; col ; page R
+        reports_.last_row = static_cast<int>(p.Get(0, 0, 1));
+        reports_.last_col = static_cast<int>(p.Get(1, 0, 1));
+        if (cursor_questions_ > 0) --cursor_questions_;
+        Report(reports_.cursor_positions);
+        return;
+      default:
+        Report(reports_.other_reports);
+        return;
+    }
+  }
+  if (marker == '>' && final == 'c' && !intermediates) {
+    Report(reports_.secondary_attributes);
+    return;
+  }
+  if (marker != 0 || intermediates || !KeyFinal(final)) {
+    if (marker == 0 && !intermediates && final == 'n') {
+      Report(reports_.status_reports);
+    } else if (marker == 0 && !intermediates && (final == 'I' || final == 'O') && p.count == 0) {
+      Report(reports_.focus_events);
+    } else {
+      Report(reports_.other_reports);  // window sizes, mode reports, mouse reports...
+    }
+    return;
+  }
+  if (cut_) return;  // no key is sent this long
+
+  if (final == 'R' && p.count >= 2) {
+    // CSI row ; col R. F3 with a modifier is CSI 1 ; m R, m from 2 to 16 (Shift+F3 is
+    // CSI 1 ; 2 R): exactly a report of row 1 and a column from 2 to 16. Such a report is
+    // taken as one only while the host has a question out; any other row or column is a
+    // report always, for no key is sent so.
+    const long row = p.Get(0, 0, 1), col = p.Get(1, 0, 1);
+    const bool could_be_f3 = row <= 1 && col >= 2 && col <= 16 && p.count == 2;
+    if (!could_be_f3 || cursor_questions_ > 0) {
+      reports_.last_row = static_cast<int>(row);
+      reports_.last_col = static_cast<int>(col);
+      if (cursor_questions_ > 0) --cursor_questions_;
+      Report(reports_.cursor_positions);
+      return;
+    }
+  }
+  if (final == 'u') {
+    KittyKey(keys, p.Get(0, 0, -1), p.Get(1, 0, 1), p.Get(1, 1, 1));
+    return;
+  }
+  Extended(keys, CsiKey(final, p.Get(0, 0, 1)));
+}
+
+// A key in the kitty keyboard protocol's form, CSI code ; modifiers u, given as the bytes a
+// terminal sends for it without the protocol would give it: Esc, Enter, Tab, Backspace, and
+// characters with Ctrl (a control code) or Alt (Esc first).
+void KeyDecoder::KittyKey(KeySink& keys, long code, long modifiers, long event) {
+  if (event == 3) return;  // a release
+  // 1 + the bits of shift 1, alt 2, ctrl 4, super 8, hyper 16, meta 32, caps lock 64 and
+  // num lock 128; the locks change nothing here, and no PC key has the other three.
+  const long m = (modifiers > 0 ? modifiers - 1 : 0) & ~(64L | 128L);
+  if (m & (8 | 16 | 32)) return;
+  const bool shift = m & 1, alt = m & 2, ctrl = m & 4;
+  long c = code;
+  switch (code) {
+    case 27:   // Esc
+    case 13:   // Enter
+    case 127:  // Backspace
+    case 8:
+      break;
+    case 57414:  // Enter on the keypad
+      c = 13;
+      break;
+    case 9:
+      if (shift) return;  // Shift+Tab, which the legacy CSI Z gives no key for either
+      break;
+    default:
+      if (code < 32 || (code >= 57344 && code <= 63743) || code > 0x10FFFF) return;
+      if (ctrl) {
+        if (c == ' ' || c == '@') {
+          c = 0;
+        } else if (c >= 'a' && c <= 'z') {
+          c -= 96;
+        } else if (c >= '@' && c <= '_') {
+          c &= 0x1F;
+        } else if (c == '?') {
+          c = 127;
+        }
+      } else if (shift && c >= 'a' && c <= 'z') {
+        c -= 32;
+      }
+      break;
+  }
+  if (looked_) return;
+  if (alt) keys.PushKey(27);
+  if (c < 0x80) {
+    Key(keys, static_cast<std::uint8_t>(c));
+    return;
+  }
+  const int cp437 = Cp437FromUnicode(static_cast<char32_t>(c));
+  if (cp437 >= 32 && cp437 != 127) keys.PushKey(static_cast<std::uint8_t>(cp437));
 }
 
 }  // namespace rivex

@@ -746,15 +746,55 @@ TermScreen InShownColours(const TermScreen& target, ColourDepth depth) {
   return shown;
 }
 
-std::string ScreenRenderer::Render(const TermScreen& wanted, std::string_view picture) {
+namespace {
+
+// A screen drawn in direct colours whose colours could be taken for palette entries: the
+// few values that would be (only a picture averaged from its pixels can give them) are made
+// one step darker in red, which no eye tells apart.
+TermScreen ClearOfPaletteEntries(const TermScreen& target) {
+  const auto is_entry = [](const TermCell& c) {
+    return PaletteEntryOf(c.fg).has_value() || PaletteEntryOf(c.bg).has_value();
+  };
+  if (std::none_of(target.cells.begin(), target.cells.end(), is_entry)) return target;
+  TermScreen clear = target;
+  for (TermCell& cell : clear.cells) {
+    if (PaletteEntryOf(cell.fg)) cell.fg.r = 0;
+    if (PaletteEntryOf(cell.bg)) cell.bg.r = 0;
+  }
+  return clear;
+}
+
+}  // namespace
+
+std::string ScreenRenderer::Render(const TermScreen& wanted, std::string_view picture,
+                                   const PaletteColours* palette) {
+  if (palette != nullptr) {
+    // The palette's entries are set in 24 bits at every depth; cells in direct colours (the
+    // black around the text screen) are as the depth shows them.
+    std::string changes;
+    AppendPaletteChanges(changes, palette_, *palette);
+    return RenderShown(depth_ == ColourDepth::kTrueColour ? wanted : InShownColours(wanted, depth_),
+                       picture, std::move(changes));
+  }
+  if (depth_ == ColourDepth::k16) {
+    // Direct colours at 16 are the first 16 entries: set back to the colours they are taken
+    // to have, wherever a text screen has set them.
+    std::string changes;
+    if (std::any_of(palette_.begin(), palette_.end(),
+                    [](const auto& e) { return e.has_value(); })) {
+      AppendPaletteChanges(changes, palette_, AnsiColours());
+    }
+    return RenderShown(InShownColours(wanted, depth_), picture, std::move(changes));
+  }
   if (depth_ != ColourDepth::kTrueColour) {
     return RenderShown(InShownColours(wanted, depth_), picture);
   }
-  return RenderShown(wanted, picture);
+  return RenderShown(ClearOfPaletteEntries(wanted), picture);
 }
 
-std::string ScreenRenderer::RenderShown(const TermScreen& target, std::string_view picture) {
-  std::string out;
+std::string ScreenRenderer::RenderShown(const TermScreen& target, std::string_view picture,
+                                        std::string palette_changes) {
+  std::string out = std::move(palette_changes);
   if (!valid_ || !state_.shown.SameGeometry(target)) {
     if (region_left_set_) out += "\x1b[r";
     state_ = State{};

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "hosts/terminal/colour_depth.h"
+#include "hosts/terminal/terminal_palette.h"
 #include "hosts/terminal/terminal_screen.h"
 #include "platform/host.h"
 
@@ -22,10 +23,18 @@ class ScreenRenderer {
   // The bytes that make the terminal show `target`; from then on it is what is shown.
   // `picture`, bytes that draw pixels over the cells (or take them away), goes out after
   // the cells, in the same update; the cursor is not known after it.
-  std::string Render(const TermScreen& target, std::string_view picture = {});
+  // With `palette`, the cells that name entries of the terminal's palette
+  // (InPaletteEntries) show in its colours: the entries that do not hold them yet are set
+  // first, in the same update, so that a screen whose cells stay while their colours change
+  // (a fade) costs only those. Without, no cell shows through the palette.
+  std::string Render(const TermScreen& target, std::string_view picture = {},
+                     const PaletteColours* palette = nullptr);
   // The terminal's content is unknown (a resize, a return from the shell): the next
-  // render starts from a cleared screen.
-  void Invalidate() { valid_ = false; }
+  // render starts from a cleared screen, and sets every palette entry it uses again.
+  void Invalidate() {
+    valid_ = false;
+    palette_ = {};
+  }
 
   // On: every way of drawing a frame is drawn to its end, none passed over as sure to lose,
   // so that the search with its shortcuts can be checked against it in one build.
@@ -52,9 +61,11 @@ class ScreenRenderer {
   const State& state() const { return state_; }
 
  private:
-  std::string RenderShown(const TermScreen& target, std::string_view picture);
+  std::string RenderShown(const TermScreen& target, std::string_view picture,
+                          std::string palette_changes = {});
 
   ColourDepth depth_;
+  KnownPalette palette_;  // the entries as this renderer has set them
   State state_;
   bool valid_ = false;
   bool region_left_set_ = false;  // the terminal may still have a scroll region

@@ -56,27 +56,32 @@ std::string Complaint(const char* variable, const char* value, bool names_one, c
 }  // namespace
 
 TerminalHost::Options TerminalHost::OptionsFromEnvironment() {
-  return OptionsFrom(ColourEnvironmentNow(), std::getenv("RIVEX_GRAPHICS"));
+  return OptionsFrom(ColourEnvironmentNow(), std::getenv("RIVEX_GRAPHICS"),
+                     std::getenv("RIVEX_PALETTE"));
 }
 
 TerminalHost::Options TerminalHost::OptionsFrom(const ColourEnvironment& colour,
-                                                const char* rivex_graphics) {
+                                                const char* rivex_graphics,
+                                                const char* rivex_palette) {
   Options options;
   options.colour = AnnouncedColourDepth(colour);
   options.fallback = FallbackColourDepth(colour);
   options.graphics = ForcedGraphics(rivex_graphics);
+  options.palette = ForcedPalette(rivex_palette).value_or(true);
   for (std::string complaint :
        {Complaint("RIVEX_COLOR", colour.rivex_color, ForcedColourDepth(colour).has_value(),
                   "colour depth", "truecolor, 256 or 16"),
         Complaint("RIVEX_GRAPHICS", rivex_graphics, options.graphics.has_value(),
-                  "way of drawing pictures", "kitty, sixel or blocks")}) {
+                  "way of drawing pictures", "kitty, sixel or blocks"),
+        Complaint("RIVEX_PALETTE", rivex_palette, ForcedPalette(rivex_palette).has_value(),
+                  "use of the palette", "on or off")}) {
     if (!complaint.empty()) options.complaints.push_back(std::move(complaint));
   }
   return options;
 }
 
 TerminalHost::TerminalHost(const Options& options)
-    : start_(std::chrono::steady_clock::now()), tty_(options.output) {
+    : start_(std::chrono::steady_clock::now()), tty_(options.output), options_(options) {
   // The machine's waits are exact, and some short (the end of the retrace a key waits for is
   // microseconds away): the kernel is asked not to add its usual 50 us to each.
   prctl(PR_SET_TIMERSLACK, 1000UL, 0UL, 0UL, 0UL);
@@ -85,41 +90,70 @@ TerminalHost::TerminalHost(const Options& options)
   }
   tty_.Enter();
   size_ = tty_.QuerySize();
-  // One round of questions for all that the environment leaves open.
-  TerminalAnswers answers;
-  if (!options.colour || options.graphics != Graphics::kBlocks) answers = AskTheTerminal();
-  if (options.colour) {
-    colour_ = *options.colour;
-  } else {
-    colour_ = answers.truecolour ? ColourDepth::kTrueColour : options.fallback;
-  }
-  graphics_ = options.graphics ? *options.graphics : GraphicsFromAnswers(answers);
+  // Until the terminal has answered, what the environment says holds, or the fallback.
+  colour_ = options.colour.value_or(options.fallback);
+  graphics_ = options.graphics.value_or(Graphics::kBlocks);
   if (graphics_ != Graphics::kBlocks) {
-    cell_ = CellSizeFrom(answers, size_.columns, size_.rows, size_.pixel_width, size_.pixel_height);
+    cell_ = CellSizeFrom({}, size_.columns, size_.rows, size_.pixel_width, size_.pixel_height);
   }
   renderer_ = ScreenRenderer(colour_);
+  // One round of questions for all that the environment leaves open, sent at once; the
+  // answers are taken as they come, however late, while the first frames go out (the
+  // program starts on a black screen).
+  if (!options.colour || options.graphics != Graphics::kBlocks || options.palette) {
+    TerminalUnknowns unknown;
+    unknown.colour = !options.colour;
+    unknown.graphics = !options.graphics;
+    unknown.cell = options.graphics != Graphics::kBlocks;
+    tty_.Write(TerminalQuestions(unknown));
+    asking_ = true;
+    asked_us_ = RealUs();
+  }
 }
 
-TerminalAnswers TerminalHost::AskTheTerminal() {
-  constexpr auto kLimit = std::chrono::milliseconds(100);
-  tty_.Write(TerminalQuestions());
-  AnswerReader reader;
-  const auto give_up = std::chrono::steady_clock::now() + kLimit;
-  while (!reader.answers().complete) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        give_up - std::chrono::steady_clock::now());
-    if (left.count() <= 0) break;
-    pollfd fds[2] = {{tty_.input_fd(), POLLIN, 0},
-                     {tty_.HasUnsent() ? tty_.output_fd() : -1, POLLOUT, 0}};
-    if (poll(fds, 2, static_cast<int>(left.count())) <= 0) continue;
-    if (fds[1].revents & POLLOUT) tty_.Flush();
-    if (fds[0].revents & POLLIN) {
-      std::string bytes;
-      if (tty_.Read(bytes) != Tty::ReadResult::kData) break;
-      reader.Feed(bytes);
+void TerminalHost::TakeReports() {
+  const TerminalReports& reports = decoder_.reports();
+  if (asking_ && reports.total > reports_seen_) {
+    // The newest report is number `total`: those since the last look end the list.
+    const auto fresh = static_cast<std::ptrdiff_t>(std::min<std::int64_t>(
+        reports.total - reports_seen_, static_cast<std::int64_t>(reports.recent.size())));
+    for (auto it = reports.recent.end() - fresh; it != reports.recent.end(); ++it) {
+      answers_.Feed(*it);
+    }
+    if (answers_.answers().complete) {
+      asking_ = false;
+      pacing_.Answering(asked_us_, RealUs());
+      TakeAnswers(answers_.answers());
     }
   }
-  return reader.answers();
+  reports_seen_ = reports.total;
+  pacing_.Observe(RealUs(), reports.device_attributes);
+}
+
+void TerminalHost::TakeAnswers(const TerminalAnswers& answers) {
+  const Options& options = options_;
+  // Fades in the palette only where the terminal gave all of it, which every way out gives
+  // back; from the next frame on.
+  palette_ = options.palette && answers.palette.complete();
+  if (palette_) tty_.SetAfterLeave(PaletteRestoreBytes(answers.palette));
+  if (answers.kitty_keyboard) tty_.DisambiguateKeys();
+  const ColourDepth colour =
+      options.colour.value_or(answers.truecolour ? ColourDepth::kTrueColour : options.fallback);
+  const Graphics graphics = options.graphics.value_or(GraphicsFromAnswers(answers));
+  if (graphics != Graphics::kBlocks) {
+    cell_ = CellSizeFrom(answers, size_.columns, size_.rows, size_.pixel_width, size_.pixel_height);
+  }
+  if (colour == colour_ && graphics == graphics_ && graphics == Graphics::kBlocks && !palette_) {
+    return;
+  }
+  // What the terminal shows stays; the frames from now on are drawn the new way, the one it
+  // shows again in full, as after a resize.
+  colour_ = colour;
+  graphics_ = graphics;
+  renderer_ = ScreenRenderer(colour_);
+  rendered_current_ = false;
+  picture_current_ = false;
+  frame_pending_ = have_frame_;
 }
 
 TerminalHost::~TerminalHost() {
@@ -127,14 +161,33 @@ TerminalHost::~TerminalHost() {
 }
 
 void TerminalHost::Leave() {
+  if (tty_.entered()) CollectAnswers();
   tty_.Leave();
 }
 
-std::int64_t TerminalHost::ClockUs() const {
+void TerminalHost::CollectAnswers() {
+  // A question still queued goes with the rest of its frame, cancelled: no answer comes.
+  if (tty_.HasUnsent()) return;
+  const std::int64_t until = std::min(pacing_.DeadlineUs(), RealUs() + kCollectLimitUs);
+  while (pacing_.Owed(decoder_.reports().device_attributes)) {
+    const std::int64_t left_us = until - RealUs();
+    if (left_us <= 0) return;
+    pollfd input{tty_.input_fd(), POLLIN, 0};
+    if (poll(&input, 1, static_cast<int>((left_us + 999) / 1000)) <= 0) continue;
+    std::string bytes;
+    if (tty_.Read(bytes) != Tty::ReadResult::kData) return;
+    decoder_.Feed(bytes, ClockUs(), dropped_keys_);  // keys typed now are too late to act
+  }
+}
+
+std::int64_t TerminalHost::RealUs() const {
   return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
                                                                start_)
-             .count() +
-         clock_shift_us_;
+      .count();
+}
+
+std::int64_t TerminalHost::ClockUs() const {
+  return clock_.At(RealUs());
 }
 
 std::int64_t TerminalHost::NowUs() {
@@ -146,7 +199,7 @@ std::int64_t TerminalHost::NowUs() {
   // reading could already be a microsecond on.
   key_phase_pending_ = false;
   const std::int64_t shift = KeyPhaseShiftUs(now);
-  clock_shift_us_ += shift;
+  clock_.Shift(shift);
   return now + shift;
 }
 
@@ -163,6 +216,8 @@ void TerminalHost::ShowIfDue(std::int64_t now_us) {
   if (!frame_pending_) return;
   tty_.Flush();
   if (tty_.HasUnsent() || now_us < last_shown_us_ + kPresentIntervalUs) return;
+  pacing_.Observe(RealUs(), decoder_.reports().device_attributes);
+  if (!pacing_.Ready()) return;  // the terminal has not yet read the frame before
   Show(now_us);
 }
 
@@ -203,11 +258,19 @@ void TerminalHost::Show(std::int64_t now_us) {
     }
     screen = ComposeScreen(frame, size_.columns, size_.rows);
   }
-  const std::string bytes = renderer_.Render(screen, picture);
+  PaletteColours colours;
+  const bool in_palette = palette_ && InPaletteEntries(frame, screen);
+  if (in_palette) colours = TextPaletteColours(frame);
+  const std::string bytes = renderer_.Render(screen, picture, in_palette ? &colours : nullptr);
   rendered_.HoldShown(frame_.view());
   rendered_current_ = true;
   if (bytes.empty()) return;  // nothing changed, nothing presented
   tty_.Write(bytes);
+  if (pacing_.on()) {
+    // Its answer comes once the terminal has read all of the frame.
+    tty_.Write(OutputPacing::kQuestion);
+    pacing_.Sent(RealUs(), decoder_.reports().device_attributes, bytes.size());
+  }
   last_shown_us_ = now_us;
 }
 
@@ -226,11 +289,18 @@ void TerminalHost::OnSignal(int signal) {
       Resize();
       return;
     case SIGTSTP:  // stop as asked, with the terminal given back meanwhile
-      tty_.Leave();
+      // The machine's clock stands still from the key to the continue: a wait the program
+      // was in (the farewell logo's two seconds) has all of its time after fg.
+      clock_.Stop(RealUs());
+      CollectAnswers();
+      tty_.Leave();  // the keyboard flags popped with the rest
+      decoder_.ForgetKeyboardFlags();
       if (!StopAsAsked()) {  // not stopped after all: nothing will continue us
+        clock_.GoOn(RealUs());
         tty_.Enter();
         Resize();
       }
+      clock_.GoOn(RealUs());
       return;
     case SIGCONT:
       if (tty_.entered()) {
@@ -265,6 +335,10 @@ void TerminalHost::Poll(std::int64_t timeout_us, KeySink& keys) {
     std::string bytes;
     if (tty_.Read(bytes) == Tty::ReadResult::kHangUp) throw TerminalSignalled{SIGHUP};
     decoder_.Feed(bytes, ClockUs(), KeysFor(keys));
+    TakeReports();
+    // An answer for the kitty keyboard protocol, however late: from now on Esc is a key at
+    // once. (The push's own answer, with the flags in force, tells the decoder so.)
+    if (decoder_.reports().keyboard_flags > 0) tty_.DisambiguateKeys();
   }
   if (fds[2].revents & (POLLOUT | POLLERR | POLLHUP)) tty_.Flush();
 }
@@ -272,6 +346,9 @@ void TerminalHost::Poll(std::int64_t timeout_us, KeySink& keys) {
 void TerminalHost::Wait(std::int64_t until_us, bool wake_on_key, KeySink& keys) {
   NotingSink noting(keys);
   bool polled = false;  // even a zero-length wait collects what is waiting
+  // A wait for no time and for no key is the program's look at its keyboard (the one way
+  // the machine's keyboard asks whether a key is waiting, and so how a flush ends).
+  const bool look = !wake_on_key && until_us <= ClockUs();
   for (;;) {
     const std::int64_t now = ClockUs();
     decoder_.Expire(now, KeysFor(noting));
@@ -282,10 +359,16 @@ void TerminalHost::Wait(std::int64_t until_us, bool wake_on_key, KeySink& keys) 
       if (until_us == kForever) key_phase_pending_ = true;
       return;
     }
-    if (polled && now >= until_us) return;
+    if (polled && now >= until_us) {
+      if (look) Look(noting);
+      return;
+    }
     std::int64_t deadline = std::min(until_us, decoder_.DeadlineUs());
     if (frame_pending_ && !tty_.HasUnsent()) {
-      deadline = std::min(deadline, last_shown_us_ + kPresentIntervalUs);
+      std::int64_t due = last_shown_us_ + kPresentIntervalUs;
+      // Held for the terminal's answer, which wakes the wait; at the time limit it goes anyway.
+      if (!pacing_.Ready()) due = std::max(due, now + pacing_.DeadlineUs() - RealUs());
+      deadline = std::min(deadline, due);
     }
     // The kernel wakes a sleeper tens of microseconds late: a wait shorter than that (the
     // rest of the retrace after a key) is spent looking instead, so that it ends on time.
@@ -300,6 +383,13 @@ void TerminalHost::Tone(int hz) {
   tone_on_ = hz > 0;
 }
 
+// An Esc held back for its timeout was typed before the look: given now, it goes with the
+// keys the look collects (a flush discards it with them) instead of coming out after a flush
+// and acting on the screen the flush prepared.
+void TerminalHost::Look(KeySink& keys) {
+  decoder_.Look(KeysFor(keys));
+}
+
 // Keys typed while the terminal is too small to show the screen would act unseen.
 KeySink& TerminalHost::KeysFor(KeySink& keys) {
   return PlaceTextScreen(size_.columns, size_.rows).fits ? keys : dropped_keys_;
@@ -307,6 +397,7 @@ KeySink& TerminalHost::KeysFor(KeySink& keys) {
 
 void TerminalHost::Finish(const Frame& frame, int /*status*/) {
   tty_.BeginEnd();
+  CollectAnswers();
   // Only a text screen can stay behind.
   tty_.Leave(frame.mode == 0x13 ? std::string() : FinalScreenBytes(frame, colour_));
 }

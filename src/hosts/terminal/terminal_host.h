@@ -9,9 +9,11 @@
 //   picture_bytes    a mode 13h frame -> a kitty or sixel picture, each encoded once
 //   screen_renderer  what the terminal shows + the cells wanted -> the bytes between them
 //   tty              raw mode, non-blocking output, signals, the terminal as found at the end
+//   output_pacing    when the next frame may go: the terminal's answer to the last is back
 //   terminal_host    the Host: time, waiting without spinning, at most 70 presents a second
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -24,6 +26,7 @@
 #include "hosts/render/key_sinks.h"
 #include "hosts/terminal/colour_depth.h"
 #include "hosts/terminal/key_decoder.h"
+#include "hosts/terminal/output_pacing.h"
 #include "hosts/terminal/picture_bytes.h"
 #include "hosts/terminal/screen_renderer.h"
 #include "hosts/terminal/terminal_query.h"
@@ -37,6 +40,32 @@ namespace rivex {
 // answered by the tty at once, wherever the program is.
 struct TerminalSignalled {
   int signal;
+};
+
+// The machine's clock from the real one (microseconds since the host started): it runs
+// with it, less the time the process spent stopped (Ctrl-Z, until fg), plus the shifts made
+// at keys. Pure: the real time is given at each call.
+class MachineClock {
+ public:
+  std::int64_t At(std::int64_t real_us) const {
+    return (stopped_since_us_ >= 0 ? stopped_since_us_ : real_us) - stopped_us_ + shift_us_;
+  }
+  void Shift(std::int64_t us) { shift_us_ += us; }
+  // The process stops at `real_us`: the clock stands still until it goes on.
+  void Stop(std::int64_t real_us) {
+    if (stopped_since_us_ < 0) stopped_since_us_ = real_us;
+  }
+  // It goes on at `real_us`, from where it stood.
+  void GoOn(std::int64_t real_us) {
+    if (stopped_since_us_ < 0) return;
+    stopped_us_ += std::max<std::int64_t>(0, real_us - stopped_since_us_);
+    stopped_since_us_ = -1;
+  }
+
+ private:
+  std::int64_t shift_us_ = 0;           // how far the clock has been moved on at keys
+  std::int64_t stopped_us_ = 0;         // the time spent stopped, not counted
+  std::int64_t stopped_since_us_ = -1;  // when a stop began, while it lasts
 };
 
 class TerminalHost : public Host {
@@ -55,15 +84,20 @@ class TerminalHost : public Host {
     // How the mode 13h picture is drawn; when not given, as the terminal says it can. Any
     // but half blocks needs the size of a cell, which the terminal is asked for at start.
     std::optional<Graphics> graphics = Graphics::kBlocks;
+    // Whether text screens are drawn in the terminal's 16 palette entries, set to the VGA's
+    // colours, where the terminal answers for all of them (asked at start).
+    bool palette = false;
     // What the environment set that names nothing, a line each: said on stderr once, as the
     // host starts and before it takes the screen, where it would be drawn over.
     std::vector<std::string> complaints;
   };
-  // The options the environment gives (RIVEX_COLOR, COLORTERM, TERM, RIVEX_GRAPHICS).
+  // The options the environment gives (RIVEX_COLOR, COLORTERM, TERM, RIVEX_GRAPHICS,
+  // RIVEX_PALETTE).
   static Options OptionsFromEnvironment();
   // The same from the variables' values (nullptr: unset). A value set but naming nothing
   // is left out, with a complaint; an empty one is as unset.
-  static Options OptionsFrom(const ColourEnvironment& colour, const char* rivex_graphics);
+  static Options OptionsFrom(const ColourEnvironment& colour, const char* rivex_graphics,
+                             const char* rivex_palette = nullptr);
 
   TerminalHost() : TerminalHost(Options{}) {}
   explicit TerminalHost(const Options& options);
@@ -90,19 +124,42 @@ class TerminalHost : public Host {
   void Resize();
   void OnSignal(int signal);
   void Poll(std::int64_t timeout_us, KeySink& keys);
-  // Asks the terminal what it can do; waits 100 ms at most, showing nothing meanwhile.
-  TerminalAnswers AskTheTerminal();
+  // What the decoder took since the last look that is no key: answers to the start-up
+  // questions, however late, go to the answer reader until they are all in; the answers to
+  // the pacing question let the next frame go.
+  void TakeReports();
+  // The start-up answers are all in: what they choose holds from the next frame on.
+  void TakeAnswers(const TerminalAnswers& answers);
+  // Before the terminal is given back: the answers owed for frames sent are read, for as
+  // long as the link was seen to need and two seconds at most, so that none reaches the
+  // shell as if typed there.
+  void CollectAnswers();
+  static constexpr std::int64_t kCollectLimitUs = 2000000;
   KeySink& KeysFor(KeySink& keys);
 
+  // The real time since the start, which the machine's clock is made of.
+  std::int64_t RealUs() const;
+  // The program has looked at its keyboard without waiting (a flush ends so): a key the
+  // decoder holds back was typed before it, and goes with what the look collects.
+  void Look(KeySink& keys);
+
   std::chrono::steady_clock::time_point start_;
-  std::int64_t clock_shift_us_ = 0;  // how far the machine's clock has been moved on at keys
-  bool key_phase_pending_ = false;   // a key ended a key read; the program has not looked since
+  MachineClock clock_;  // the machine's clock: stopped while the process is, shifted at keys
+  bool key_phase_pending_ = false;  // a key ended a key read; the program has not looked since
   Tty tty_;
   KeyDecoder decoder_;
+  Options options_;
+  // The start-up questions, answered while the first frames go out.
+  bool asking_ = false;
+  std::int64_t asked_us_ = 0;  // real time
+  AnswerReader answers_;
+  std::int64_t reports_seen_ = 0;  // the decoder's count of reports at the last look
+  OutputPacing pacing_;            // fed with real time
   ColourDepth colour_ = ColourDepth::kTrueColour;
   Graphics graphics_ = Graphics::kBlocks;
   CellSize cell_;
   ScreenRenderer renderer_;
+  bool palette_ = false;  // text screens in the terminal's palette
   Tty::Size size_;
   // Whether the terminal may show a picture in pixels, which leaving mode 13h takes away;
   // and whether it is known to show `shown_picture_` at `shown_at_`.

@@ -6,14 +6,24 @@ namespace rivex {
 
 namespace {
 
-// A colour set in 24 bits, reported back (DECRQSS of SGR), and the colours reset; a kitty
-// graphics query of a one-pixel image; the size of a cell and of the text area in pixels;
-// the primary device attributes.
-constexpr std::string_view kQuestions =
-    "\x1b[38;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m"
-    "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"
-    "\x1b[16t\x1b[14t"
-    "\x1b[c";
+// A colour set in 24 bits, reported back (DECRQSS of SGR), and the colours reset.
+constexpr std::string_view kColourQuestion = "\x1b[38;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m";
+// A kitty graphics query of a one-pixel image.
+constexpr std::string_view kGraphicsQuestion = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\";
+// The size of a cell and of the text area in pixels.
+constexpr std::string_view kCellQuestions = "\x1b[16t\x1b[14t";
+// Asked whatever the environment says: the kitty keyboard protocol's flags; the colour of
+// each of the 16 palette entries (one query an entry, as some terminals answer only one a
+// string).
+constexpr std::string_view kOtherQuestions =
+    "\x1b[?u"
+    "\x1b]4;0;?\x1b\\\x1b]4;1;?\x1b\\\x1b]4;2;?\x1b\\\x1b]4;3;?\x1b\\"
+    "\x1b]4;4;?\x1b\\\x1b]4;5;?\x1b\\\x1b]4;6;?\x1b\\\x1b]4;7;?\x1b\\"
+    "\x1b]4;8;?\x1b\\\x1b]4;9;?\x1b\\\x1b]4;10;?\x1b\\\x1b]4;11;?\x1b\\"
+    "\x1b]4;12;?\x1b\\\x1b]4;13;?\x1b\\\x1b]4;14;?\x1b\\\x1b]4;15;?\x1b\\";
+// The primary device attributes, last: every terminal answers them, so their answer says
+// that all answers are in.
+constexpr std::string_view kLastQuestion = "\x1b[c";
 
 // An answer ends: a string (DCS, APC) at ST, a control sequence at its final byte. Returns
 // the length of the answer at the start of `in`, 0 when it has not ended yet, or npos when
@@ -24,6 +34,13 @@ std::size_t AnswerLength(std::string_view in) {
   if (in[1] == 'P' || in[1] == '_') {
     const std::size_t st = in.find("\x1b\\", 2);
     return st == std::string_view::npos ? 0 : st + 2;
+  }
+  if (in[1] == ']') {  // an OSC ends at ST or BEL
+    for (std::size_t i = 2; i < in.size(); ++i) {
+      if (in[i] == '\a') return i + 1;
+      if (in[i] == '\x1b') return i + 1 < in.size() ? (in[i + 1] == '\\' ? i + 2 : i) : 0;
+    }
+    return 0;
   }
   if (in[1] == '[') {
     for (std::size_t i = 2; i < in.size(); ++i) {
@@ -100,8 +117,18 @@ CellSize CellSizeFrom(const TerminalAnswers& answers, int columns, int rows, int
   return shared(pixel_width, pixel_height);
 }
 
-std::string_view TerminalQuestions() {
-  return kQuestions;
+std::string TerminalQuestions(const TerminalUnknowns& unknown) {
+  std::string questions;
+  if (unknown.colour) questions += kColourQuestion;
+  if (unknown.graphics) questions += kGraphicsQuestion;
+  if (unknown.graphics || unknown.cell) questions += kCellQuestions;
+  questions += kOtherQuestions;
+  questions += kLastQuestion;
+  return questions;
+}
+
+std::string TerminalQuestions() {
+  return TerminalQuestions({true, true, true});
 }
 
 void AnswerReader::Feed(std::string_view bytes) {
@@ -137,6 +164,8 @@ void AnswerReader::TakeAnswer(std::string_view answer) {
     answers_.truecolour = answers_.truecolour || sgr.find("2;1;2;3") != std::string_view::npos ||
                           sgr.find("2:1:2:3") != std::string_view::npos ||
                           sgr.find("2::1:2:3") != std::string_view::npos;
+  } else if (answer.starts_with("\x1b]4;")) {
+    answers_.palette.Take(answer);
   } else if (answer.starts_with("\x1b_G")) {
     answers_.kitty_graphics =
         answers_.kitty_graphics || answer.find(";OK\x1b\\") != std::string_view::npos;
@@ -144,6 +173,8 @@ void AnswerReader::TakeAnswer(std::string_view answer) {
     answers_.cell = *cell;
   } else if (const auto area = ReportedSize(answer, "4")) {
     answers_.text_area = *area;
+  } else if (answer.starts_with("\x1b[?") && answer.ends_with("u")) {
+    answers_.kitty_keyboard = true;  // CSI ? flags u: it has the protocol, whatever its flags
   } else if (answer.starts_with("\x1b[?") && answer.ends_with("c")) {
     answers_.sixel = HasParameter(answer.substr(3, answer.size() - 4), "4");
     answers_.complete = true;

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "hosts/terminal/terminal_palette.h"
 #include "hosts/terminal/terminal_screen.h"
 
 namespace rivex {
@@ -17,9 +18,11 @@ struct TerminalAnswers {
   bool truecolour = false;
   bool kitty_graphics = false;
   bool sixel = false;
-  CellSize cell;          // the pixels of a cell, as reported
-  CellSize text_area;     // the pixels of the whole text area, as reported
-  bool complete = false;  // the device attributes came, and with them every answer
+  CellSize cell;                // the pixels of a cell, as reported
+  CellSize text_area;           // the pixels of the whole text area, as reported
+  bool kitty_keyboard = false;  // it answered for the kitty keyboard protocol's flags
+  PaletteAnswers palette;       // the 16 palette entries' colours, as it gave them
+  bool complete = false;        // the device attributes came, and with them every answer
 };
 
 // How the mode 13h picture is drawn: in half blocks, or in pixels by one of two protocols.
@@ -37,8 +40,17 @@ Graphics GraphicsFromAnswers(const TerminalAnswers& answers);
 CellSize CellSizeFrom(const TerminalAnswers& answers, int columns, int rows, int pixel_width,
                       int pixel_height);
 
-// The questions, in one write; they show nothing and leave the colours as they were.
-std::string_view TerminalQuestions();
+// What the environment leaves open about the terminal, and so is asked.
+struct TerminalUnknowns {
+  bool colour = false;    // whether it takes 24-bit colour
+  bool graphics = false;  // how it draws pictures (sixel comes with the device attributes)
+  bool cell = false;      // the pixels of a cell, for a picture in pixels
+};
+// The questions for what is open, and those always asked, in one write, the device
+// attributes last. They show nothing and leave the colours as they were.
+std::string TerminalQuestions(const TerminalUnknowns& unknown);
+// Every question.
+std::string TerminalQuestions();
 
 // Reads the answers from what the terminal sends, in pieces as they come. Anything else
 // (keys typed meanwhile) is passed over.

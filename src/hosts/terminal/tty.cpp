@@ -35,6 +35,15 @@ constexpr std::string_view kLeaveScreen =
 constexpr std::string_view kCancelAndLeave =
     "\x18\x1b[?2026l\x1b[r\x1b[0m\x1b[?1007l\x1b[?7h\x1b[?25h\x1b[?1049l";
 static_assert(kCancelAndLeave.substr(1) == kLeaveScreen);
+// The kitty keyboard protocol's "disambiguate" flag pushed onto the alternate screen's stack
+// of keyboard modes, with a question whose answer says the flags now in force; and popped,
+// on every way out, before the main screen comes back (each screen has its own stack).
+constexpr std::string_view kPushKeyboard = "\x1b[>1u\x1b[?u";
+constexpr std::string_view kPopKeyboard = "\x1b[<u";
+constexpr std::string_view kCancelPopAndLeave =
+    "\x18\x1b[<u\x1b[?2026l\x1b[r\x1b[0m\x1b[?1007l\x1b[?7h\x1b[?25h\x1b[?1049l";
+static_assert(kCancelPopAndLeave.substr(1, kPopKeyboard.size()) == kPopKeyboard &&
+              kCancelPopAndLeave.substr(1 + kPopKeyboard.size()) == kLeaveScreen);
 
 // How long the end waits for a terminal that takes no more output.
 constexpr int kDrainLimitMs = 2000;
@@ -77,8 +86,13 @@ bool IsCrashSignal(int signal) {
 struct Restore {
   volatile sig_atomic_t raw = 0;     // the terminal is in our modes and may show our screen
   volatile sig_atomic_t ending = 0;  // the run is ending with its own status
+  volatile sig_atomic_t keyboard_pushed = 0;  // the kitty keyboard flags are ours to pop
   int out_fd = -1;
   termios modes{};
+  // What goes out after the leave sequence (the terminal's palette as found): its bytes are
+  // in place before its size says they are there.
+  char after_leave[Tty::kMostAfterLeave];
+  volatile sig_atomic_t after_leave_size = 0;
 };
 Restore g_restore;
 
@@ -95,9 +109,27 @@ void RestoreFromHandler() {
   if (!g_restore.raw) return;
   const int fd = g_restore.out_fd;
   tcflush(fd, TCOFLUSH);
-  const char* p = kCancelAndLeave.data();
-  std::size_t left = kCancelAndLeave.size();
+  const std::string_view leave = g_restore.keyboard_pushed ? kCancelPopAndLeave : kCancelAndLeave;
+  const char* p = leave.data();
+  std::size_t left = leave.size();
   const std::int64_t give_up = MonotonicMs() + kDrainLimitMs;
+  while (left > 0) {
+    const ssize_t n = write(fd, p, left);
+    if (n > 0) {
+      p += n;
+      left -= static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN) break;
+    const std::int64_t wait = give_up - MonotonicMs();
+    if (wait <= 0) break;
+    pollfd out{fd, POLLOUT, 0};
+    poll(&out, 1, static_cast<int>(wait));
+  }
+  // Then the palette as found, in what is left of the time.
+  p = g_restore.after_leave;
+  left = static_cast<std::size_t>(g_restore.after_leave_size);
   while (left > 0) {
     const ssize_t n = write(fd, p, left);
     if (n > 0) {
@@ -197,6 +229,7 @@ Tty::Tty(Output output) {
   g_restore.ending = 0;
   g_restore.out_fd = out_fd_;
   g_restore.modes = saved_modes_;
+  g_restore.after_leave_size = 0;
   InstallHandlers();
 }
 
@@ -236,6 +269,21 @@ void Tty::Enter() {
   SetOutputBlocking(false);
   entered_ = true;
   Write(kEnterScreen);
+  if (keys_disambiguated_) Write(kPushKeyboard);
+}
+
+void Tty::DisambiguateKeys() {
+  if (keys_disambiguated_) return;
+  keys_disambiguated_ = true;
+  g_restore.keyboard_pushed = 1;  // before the push: a pop with nothing pushed does no harm
+  if (entered_) Write(kPushKeyboard);
+}
+
+void Tty::SetAfterLeave(std::string_view bytes) {
+  g_restore.after_leave_size = 0;
+  const std::size_t size = std::min(bytes.size(), kMostAfterLeave);
+  std::copy_n(bytes.data(), size, g_restore.after_leave);
+  g_restore.after_leave_size = static_cast<sig_atomic_t>(size);
 }
 
 void Tty::BeginEnd() {
@@ -250,8 +298,12 @@ void Tty::Leave(std::string_view then) {
   // whatever sequence it got only part of.
   const bool cut = HasUnsent();
   if (cut) tcflush(out_fd_, TCOFLUSH);
-  unsent_.assign(cut ? kCancelAndLeave : kLeaveScreen);
+  unsent_.clear();
+  if (cut) unsent_.push_back('\x18');
+  if (keys_disambiguated_) unsent_.append(kPopKeyboard);
+  unsent_.append(kLeaveScreen);
   sent_ = 0;
+  unsent_.append(g_restore.after_leave, static_cast<std::size_t>(g_restore.after_leave_size));
   unsent_.append(then);
   DrainForTheEnd();
   SetOutputBlocking(true);
@@ -314,8 +366,10 @@ void Tty::DrainForTheEnd() {
     // The terminal has stopped reading. It gets nothing more of the screen, but the leave
     // sequence is waiting for it when it reads again.
     tcflush(out_fd_, TCOFLUSH);
-    [[maybe_unused]] const ssize_t n =
-        write(out_fd_, kCancelAndLeave.data(), kCancelAndLeave.size());
+    const std::string_view leave = keys_disambiguated_ ? kCancelPopAndLeave : kCancelAndLeave;
+    std::string last(leave);
+    last.append(g_restore.after_leave, static_cast<std::size_t>(g_restore.after_leave_size));
+    [[maybe_unused]] const ssize_t n = write(out_fd_, last.data(), last.size());
   }
   unsent_.clear();
   sent_ = 0;

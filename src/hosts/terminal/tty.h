@@ -51,6 +51,16 @@ class Tty {
   // within two seconds, and the terminal gets the leave sequence in any case.
   void Leave(std::string_view then = {});
   bool entered() const { return entered_; }
+  // Bytes that every way out sends after the leave sequence, a signal's handler included
+  // (the terminal's palette as found); at most kMostAfterLeave of them.
+  static constexpr std::size_t kMostAfterLeave = 1024;
+  void SetAfterLeave(std::string_view bytes);
+
+  // The terminal speaks the kitty keyboard protocol: from here on its "disambiguate" flag is
+  // pushed on every entry (now, when entered) and popped on every way out (the end, each
+  // signal, a stop), so that Esc comes as a sequence of its own, at once.
+  void DisambiguateKeys();
+  bool keys_disambiguated() const { return keys_disambiguated_; }
 
   // From here on the run is ending with its own status: a signal that asks the process to
   // end changes nothing (the end takes two seconds at most).
@@ -85,6 +95,7 @@ class Tty {
 
   termios saved_modes_{};
   bool entered_ = false;
+  bool keys_disambiguated_ = false;
   int out_fd_ = 1;
   bool own_out_fd_ = false;  // a descriptor of our own, so non-blocking is ours alone
   int saved_out_flags_ = 0;
