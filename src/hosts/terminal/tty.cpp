@@ -102,6 +102,24 @@ std::int64_t MonotonicMs() {
   return static_cast<std::int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
+// Writes `left` bytes from `p` to `fd` until `give_up_ms`, with calls safe in a handler.
+void WriteFromHandler(int fd, const char* p, std::size_t left, std::int64_t give_up_ms) {
+  while (left > 0) {
+    const ssize_t n = write(fd, p, left);
+    if (n > 0) {
+      p += n;
+      left -= static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN) break;
+    const std::int64_t wait = give_up_ms - MonotonicMs();
+    if (wait <= 0) break;
+    pollfd out{fd, POLLOUT, 0};
+    poll(&out, 1, static_cast<int>(wait));
+  }
+}
+
 // Gives the terminal back from a signal handler: only calls that are safe there. What the
 // terminal has not read yet is dropped, so the leave sequence fits at once even when it
 // has stopped reading.
@@ -110,40 +128,11 @@ void RestoreFromHandler() {
   const int fd = g_restore.out_fd;
   tcflush(fd, TCOFLUSH);
   const std::string_view leave = g_restore.keyboard_pushed ? kCancelPopAndLeave : kCancelAndLeave;
-  const char* p = leave.data();
-  std::size_t left = leave.size();
   const std::int64_t give_up = MonotonicMs() + kDrainLimitMs;
-  while (left > 0) {
-    const ssize_t n = write(fd, p, left);
-    if (n > 0) {
-      p += n;
-      left -= static_cast<std::size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN) break;
-    const std::int64_t wait = give_up - MonotonicMs();
-    if (wait <= 0) break;
-    pollfd out{fd, POLLOUT, 0};
-    poll(&out, 1, static_cast<int>(wait));
-  }
+  WriteFromHandler(fd, leave.data(), leave.size(), give_up);
   // Then the palette as found, in what is left of the time.
-  p = g_restore.after_leave;
-  left = static_cast<std::size_t>(g_restore.after_leave_size);
-  while (left > 0) {
-    const ssize_t n = write(fd, p, left);
-    if (n > 0) {
-      p += n;
-      left -= static_cast<std::size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN) break;
-    const std::int64_t wait = give_up - MonotonicMs();
-    if (wait <= 0) break;
-    pollfd out{fd, POLLOUT, 0};
-    poll(&out, 1, static_cast<int>(wait));
-  }
+  WriteFromHandler(fd, g_restore.after_leave, static_cast<std::size_t>(g_restore.after_leave_size),
+                   give_up);
   tcsetattr(STDIN_FILENO, TCSANOW, &g_restore.modes);
   g_restore.raw = 0;
 }
