@@ -20,21 +20,12 @@
 #include "hosts/terminal/screen_renderer.h"
 #include "hosts/terminal/terminal_palette.h"
 #include "hosts/terminal/terminal_screen.h"
+#include "marking_host.h"
 
 namespace rivex {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A headless host that notes where each blocking key read came.
-class MarkingHost : public HeadlessHost {
- public:
-  void Wait(std::int64_t until_us, bool wake_on_key, KeySink& keys) override {
-    if (until_us == kForever) settled.push_back(frames.size() - 1);
-    HeadlessHost::Wait(until_us, wake_on_key, keys);
-  }
-  std::vector<std::size_t> settled;
-};
 
 struct Session {
   std::vector<FrameCopy> frames;

@@ -25,6 +25,7 @@
 #include "hosts/headless/headless_host.h"
 #include "hosts/terminal/screen_renderer.h"
 #include "hosts/terminal/terminal_screen.h"
+#include "marking_host.h"
 #include "writers/colour_writer.h"
 #include "writers/direct_writer.h"
 
@@ -66,17 +67,6 @@ void WriteIssue(const fs::path& dir) {
   std::ofstream(dir / "ZYRAN_C.001", std::ios::binary)
       << "Feature            A long article to measure with             Bench\r\n";
 }
-
-// A headless host that notes where each blocking key read came: the frame shown just
-// before it is a settled screen.
-class MarkingHost : public HeadlessHost {
- public:
-  void Wait(std::int64_t until_us, bool wake_on_key, KeySink& keys) override {
-    if (until_us == kForever) settled.push_back(frames.size() - 1);
-    HeadlessHost::Wait(until_us, wake_on_key, keys);
-  }
-  std::vector<std::size_t> settled;
-};
 
 struct Moves {
   FrameCopy fade_from, fade_to, menu, pager_top, pager_down, page_from, page_to;

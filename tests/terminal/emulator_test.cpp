@@ -117,17 +117,8 @@ TEST(Emulator, EveryCodeAndAttributeShowsAsItsGlyphInItsColours) {
   check.Show(s.frame(), "all codes");
 }
 
-// The menu faded in (and out again when `and_out`), every presented frame kept.
 void FadeTheMenu(Screens& s, bool and_out) {
-  s.Menu();
-  s.machine.bios.SetCursorShape(0x20, 0);
-  PaletteFades fades(s.machine);
-  fades.SavePalette();
-  fades.BlackPalette();
-  s.host.keep_frames = true;
-  fades.FadeIn();
-  if (and_out) fades.FadeOut();
-  s.host.keep_frames = false;
+  s.FadeTheMenu(and_out);
 }
 
 TEST(Emulator, EveryStepOfAFadeShows) {

@@ -521,24 +521,11 @@ std::string RenderInPalette(ScreenRenderer& r, const Frame& frame) {
   return r.Render(screen, {}, &colours);
 }
 
-// The menu's fade in, every step kept.
-std::vector<FrameCopy> MenuFadeIn(Screens& s) {
-  s.Menu();
-  s.machine.bios.SetCursorShape(0x20, 0);
-  PaletteFades fades(s.machine);
-  fades.SavePalette();
-  fades.BlackPalette();
-  s.host.keep_frames = true;
-  fades.FadeIn();
-  s.host.keep_frames = false;
-  return s.host.frames;
-}
-
 // In the palette a fade step is the entries that moved and nothing else: no cell is drawn,
 // and it stays within its budget of 400 bytes (a repaint in direct colours is 2,380).
 TEST(RendererPalette, AFadeStepIsOnlyTheEntriesThatMovedWithinItsBudget) {
   Screens s;
-  const std::vector<FrameCopy> frames = MenuFadeIn(s);
+  const std::vector<FrameCopy> frames = s.FadeTheMenu(false);
   ASSERT_GE(frames.size(), 64u);
   ScreenRenderer r;
   RenderInPalette(r, frames[0].view());

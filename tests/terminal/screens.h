@@ -60,6 +60,19 @@ struct Screens {
     Put(20, 22, "\xb0\xb1\xb2\xdb Up/Down, Enter, Esc", 0x0A);
   }
   Frame frame() { return machine.CurrentFrame(); }
+  // The menu faded in (and out again when `and_out`), every presented frame kept.
+  std::vector<FrameCopy> FadeTheMenu(bool and_out) {
+    Menu();
+    machine.bios.SetCursorShape(0x20, 0);
+    PaletteFades fades(machine);
+    fades.SavePalette();
+    fades.BlackPalette();
+    host.keep_frames = true;
+    fades.FadeIn();
+    if (and_out) fades.FadeOut();
+    host.keep_frames = false;
+    return host.frames;
+  }
 };
 
 }  // namespace rivex::testing
