@@ -82,11 +82,11 @@ TEST(PaletteAnswers, AllSixteenAreNeededAndSetBackAsAnswered) {
 // The questions ask for each of the 16 entries before the device attributes, which close
 // the round.
 TEST(PaletteAnswers, EveryEntryIsAskedForBeforeTheLastQuestion) {
-  const std::string_view questions = TerminalQuestions();
+  const std::string questions = TerminalQuestions();
   for (int k = 0; k < 16; ++k) {
     const std::string query = "\x1b]4;" + std::to_string(k) + ";?\x1b\\";
     const std::size_t at = questions.find(query);
-    ASSERT_NE(at, std::string_view::npos) << k;
+    ASSERT_NE(at, std::string::npos) << k;
     EXPECT_LT(at, questions.find("\x1b[c")) << k;
   }
 }
