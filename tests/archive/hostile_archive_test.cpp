@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/open_error.h"
 #include "archive/raw_zip.h"
 #include "core/program.h"
 #include "e2e/program_run.h"
@@ -21,20 +22,12 @@
 namespace rivex {
 namespace {
 
+using testing::OpenError;
 using testing::RawZip;
 using testing::TempDir;
 
 const std::string kIssue = "%ISSUE_ID The first one%\r\nSTART 1;\r\nHello.\r\nEND 1;\r\n";
 const std::string kContents = "Only one\r\n";
-
-std::string OpenError(const std::string& path) {
-  try {
-    ZipFolder folder(path);
-  } catch (const ArchiveError& e) {
-    return e.what();
-  }
-  return "";
-}
 
 // A member read to its end through the folder: its bytes, or the DOS error it ended with.
 struct Read {

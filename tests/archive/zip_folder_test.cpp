@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/open_error.h"
 #include "archive/zip_writer.h"
 #include "core/program.h"
 #include "e2e/program_run.h"
@@ -23,6 +24,7 @@ namespace rivex {
 namespace {
 
 using testing::Compression;
+using testing::OpenError;
 using testing::TempDir;
 using testing::ZipMember;
 namespace fs = std::filesystem;
@@ -65,16 +67,6 @@ std::string Text(std::size_t lines) {
   std::string s;
   for (std::size_t k = 1; k <= lines; ++k) s += "line " + std::to_string(k * 7919) + "\r\n";
   return s;
-}
-
-// The message an archive ends with before the program starts, or "" when it opens.
-std::string OpenError(const std::string& path) {
-  try {
-    ZipFolder folder(path);
-  } catch (const ArchiveError& e) {
-    return e.what();
-  }
-  return "";
 }
 
 std::vector<std::string> Names(ZipFolder& folder) {

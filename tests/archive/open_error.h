@@ -1,0 +1,21 @@
+// What the archive tests ask of an archive before the program starts: the message it is
+// refused with.
+#pragma once
+
+#include <string>
+
+#include "hosts/archive/zip_folder.h"
+
+namespace rivex::testing {
+
+// The message an archive ends with before the program starts, or "" when it opens.
+inline std::string OpenError(const std::string& path) {
+  try {
+    ZipFolder folder(path);
+  } catch (const ArchiveError& e) {
+    return e.what();
+  }
+  return "";
+}
+
+}  // namespace rivex::testing
