@@ -5,7 +5,10 @@
 // with the text screens in direct colours and in the terminal's palette, and the logo in
 // half blocks, kitty graphics and sixel (a cell of 10x20 pixels).
 //   build/bench/session_bytes [FOLDER]   prints one "name: value" line each
-// Also a fade step of the issue menu (the 32nd of its fade in) at each way.
+// Also a fade step of the issue menu (the 32nd of its fade in) at each way, and the share of
+// each session the farewell logo's frames take. In the palette the logo in half blocks at
+// 24 bits goes through the palette's top entries, as the terminal host draws it.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -92,10 +95,15 @@ std::size_t SessionBytes(const std::vector<FrameCopy>& frames, ColourDepth depth
       screen = ComposeScreen(frame, kColumns, kRows);
     }
     PaletteColours colours;
+    std::vector<Rgb> mixes;
     const bool in_palette = palette && InPaletteEntries(frame, screen);
-    if (in_palette) colours = TextPaletteColours(frame);
+    if (in_palette) {
+      colours = TextPaletteColours(frame);
+    } else if (palette && depth == ColourDepth::kTrueColour && graphics == Graphics::kBlocks) {
+      InPictureEntries(frame, screen, mixes);
+    }
     const std::size_t bytes =
-        renderer.Render(screen, picture, in_palette ? &colours : nullptr).size();
+        renderer.Render(screen, picture, in_palette ? &colours : nullptr, mixes).size();
     if (k >= first) total += bytes;
   }
   return total;
@@ -124,6 +132,13 @@ int main(int argc, char** argv) {
   } kinds[] = {
       {"blocks", Graphics::kBlocks}, {"kitty", Graphics::kKitty}, {"sixel", Graphics::kSixel}};
   const std::size_t step = session.menu - 32;
+  std::size_t logo_first = session.frames.size(), logo_last = 0;
+  for (std::size_t k = 0; k < session.frames.size(); ++k) {
+    if (session.frames[k].view().mode != 0x13) continue;
+    logo_first = std::min(logo_first, k);
+    logo_last = k;
+  }
+  std::printf("logo_frames: %zu\n", logo_last + 1 - logo_first);
   for (const auto& d : depths) {
     for (const bool palette : {false, true}) {
       const char* way = palette ? "palette" : "direct";
@@ -132,6 +147,9 @@ int main(int argc, char** argv) {
       for (const auto& g : kinds) {
         std::printf("session_%s_%s_%s: %zu\n", d.name, way, g.name,
                     SessionBytes(session.frames, d.depth, palette, g.graphics));
+        std::printf("logo_%s_%s_%s: %zu\n", d.name, way, g.name,
+                    SessionBytes(session.frames, d.depth, palette, g.graphics, logo_first,
+                                 logo_last));
       }
     }
   }

@@ -8,10 +8,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
 
+#include "assets/assets.h"
 #include "effects/palette_fades.h"
 #include "hosts/render/screen_look.h"
 #include "hosts/terminal/screen_renderer.h"
@@ -403,10 +405,14 @@ class PaletteTerminal {
               VTERM_COLOR_IS_INDEXED(&c.fg) && !VTERM_COLOR_IS_DEFAULT_FG(&c.fg),
               VTERM_COLOR_IS_INDEXED(&c.bg) && !VTERM_COLOR_IS_DEFAULT_BG(&c.bg),
               c.attrs.blink != 0};
+    const int fg_entry = cell.fg_indexed ? c.fg.indexed.idx : -1;
+    const int bg_entry = cell.bg_indexed ? c.bg.indexed.idx : -1;
     vterm_screen_convert_color_to_rgb(screen_, &c.fg);
     vterm_screen_convert_color_to_rgb(screen_, &c.bg);
     cell.fg = {c.fg.rgb.red, c.fg.rgb.green, c.fg.rgb.blue};
     cell.bg = {c.bg.rgb.red, c.bg.rgb.green, c.bg.rgb.blue};
+    if (fg_entry >= 16 && high_[fg_entry]) cell.fg = *high_[fg_entry];
+    if (bg_entry >= 16 && high_[bg_entry]) cell.bg = *high_[bg_entry];
     return cell;
   }
   int palette_strings() const { return palette_strings_; }
@@ -428,11 +434,16 @@ class PaletteTerminal {
       ASSERT_EQ(std::sscanf(std::string(colour_text.substr(0, 12)).c_str(), "rgb:%2x/%2x/%2x", &r,
                             &g, &b),
                 3);
-      ASSERT_LT(entry, 16);
+      ASSERT_LT(entry, 256);
       VTermColor colour;
       vterm_color_rgb(&colour, static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
                       static_cast<std::uint8_t>(b));
-      vterm_state_set_palette_color(vterm_obtain_state(vt_), entry, &colour);
+      if (entry < 16) {
+        vterm_state_set_palette_color(vterm_obtain_state(vt_), entry, &colour);
+      } else {  // libvterm's own palette has only the 16
+        high_[entry] = Rgb{static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
+                           static_cast<std::uint8_t>(b)};
+      }
       command = colour_text.substr(12);
       if (!command.empty()) {
         ASSERT_EQ(command[0], ';');
@@ -445,6 +456,7 @@ class PaletteTerminal {
   VTermScreen* screen_;
   VTermParserCallbacks fallbacks_{};
   int palette_strings_ = 0;
+  std::array<std::optional<Rgb>, 256> high_;  // entries 16-255 as set
 };
 
 // Every step of a fade drawn in the palette, the menu's in and out and a pager screen's:
@@ -492,6 +504,60 @@ TEST(Emulator, EveryStepOfAFadeInThePaletteShowsTheFramesColours) {
     }
     // The cells were drawn once; every step after was palette changes alone.
     EXPECT_GE(terminal.palette_strings(), 100) << name;
+  }
+}
+
+// The logo in half blocks through the top of the palette, a fade in and a fade out step by
+// step: every cell shows the colours the direct form gives its two pixels, and after the
+// first frame every step is palette changes alone.
+TEST(Emulator, EveryStepOfTheLogosFadeInPictureEntriesShowsItsColours) {
+  std::vector<FrameCopy> frames;
+  for (int step = 0; step <= 63; ++step) {  // in: each component one step up to its own
+    FrameCopy frame;
+    frame.mode = 0x13;
+    std::copy(LogoPicture.begin(), LogoPicture.end(), frame.pixels.begin());
+    for (std::size_t i = 0; i < frame.dac.size(); ++i) {
+      frame.dac[i] = static_cast<std::uint8_t>(std::min<int>(LogoPalette[i], step));
+    }
+    frames.push_back(frame);
+  }
+  for (int step = 1; step <= 63; ++step) {  // out: each one step down to 0
+    FrameCopy frame = frames[63];
+    for (std::size_t i = 0; i < frame.dac.size(); ++i) {
+      frame.dac[i] = static_cast<std::uint8_t>(std::max<int>(LogoPalette[i] - step, 0));
+    }
+    frames.push_back(frame);
+  }
+  PaletteTerminal terminal;
+  ScreenRenderer renderer;
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    const Frame frame = frames[i].view();
+    TermScreen screen = ComposeScreen(frame, 80, 25);
+    std::vector<Rgb> mixes;
+    ASSERT_TRUE(InPictureEntries(frame, screen, mixes)) << i;
+    ASSERT_LE(mixes.size(), static_cast<std::size_t>(kPictureEntries));
+    const std::string bytes = renderer.Render(screen, {}, nullptr, mixes);
+    if (i > 0 && !bytes.empty()) {
+      // "ESC [ ? 2026 h", the OSC 4, "ESC [ ? 2026 l": nothing drawn between.
+      const std::size_t osc = bytes.find("\x1b]4;"), end = bytes.find("\x1b\\", osc);
+      ASSERT_NE(osc, std::string::npos) << i;
+      EXPECT_EQ(bytes.substr(0, osc) + bytes.substr(end + 2), "\x1b[?2026h\x1b[?2026l") << i;
+    }
+    terminal.Feed(bytes);
+    const PictureFit fit = FitPicture(80, 25);
+    const std::vector<Rgb> pixels = ScalePicture(frame, fit.width, fit.height);
+    int wrong = 0;
+    for (int y = 0; y < fit.height; y += 2) {
+      for (int x = 0; x < fit.width; ++x) {
+        const Rgb top = pixels[static_cast<std::size_t>(y) * fit.width + x];
+        const Rgb bottom = pixels[static_cast<std::size_t>(y + 1) * fit.width + x];
+        const PaletteTerminal::Cell got = terminal.At(fit.left + x, fit.top + y / 2);
+        const bool same = got.ch == U' ' ? got.bg == top && top == bottom
+                                         : got.ch == U'\u2580' && got.fg == top && got.bg == bottom;
+        if (!same && ++wrong <= 3) ADD_FAILURE() << "frame " << i << ": cell " << x << "," << y;
+      }
+    }
+    ASSERT_EQ(wrong, 0) << "frame " << i;
   }
 }
 

@@ -7,6 +7,7 @@
 #include "hosts/terminal/terminal_host.h"
 #include "hosts/terminal/terminal_palette.h"
 #include "hosts/terminal/terminal_query.h"
+#include "hosts/terminal/tty.h"
 
 namespace rivex {
 namespace {
@@ -89,6 +90,35 @@ TEST(PaletteAnswers, EveryEntryIsAskedForBeforeTheLastQuestion) {
     ASSERT_NE(at, std::string::npos) << k;
     EXPECT_LT(at, questions.find("\x1b[c")) << k;
   }
+}
+
+// Entry 255 answered says the palette has 256 entries, of which the picture takes those from
+// 255 down; they are set back to the terminal's own colours, just those the picture took.
+TEST(PaletteAnswers, TheLastEntryOpensThePictureEntriesWhichGoBackAsTheTerminalsOwn) {
+  const std::string questions = TerminalQuestions();
+  EXPECT_LT(questions.find("\x1b]4;255;?\x1b\\"), questions.find("\x1b[c"));
+  PaletteAnswers answers;
+  answers.Take("\x1b]4;254;rgb:ee/ee/ee\a");
+  answers.Take("\x1b]4;255;rgb:ee/ee\a");
+  EXPECT_FALSE(answers.answered_last);
+  answers.Take("\x1b]4;255;rgb:eeee/eeee/eeee\x1b\\");
+  EXPECT_TRUE(answers.answered_last);
+  EXPECT_FALSE(answers.complete());
+
+  EXPECT_EQ(PictureEntriesResetBytes(0), "");
+  EXPECT_EQ(PictureEntriesResetBytes(3), "\x1b]104;255;254;253\x1b\\");
+  const std::string all = PictureEntriesResetBytes(kPictureEntries + 5);
+  EXPECT_TRUE(all.ends_with(";17;16\x1b\\")) << all;
+  EXPECT_LE(all.size() + 16 * 22 + 4, Tty::kMostAfterLeave);  // with the 16 at their longest
+
+  KnownPalette known;
+  std::string out;
+  const Rgb mixes[] = {{1, 2, 3}, {0xaa, 0xbb, 0xcc}};
+  AppendPictureChanges(out, known, mixes);
+  EXPECT_EQ(out, "\x1b]4;255;rgb:01/02/03;254;rgb:aa/bb/cc\x1b\\");
+  out.clear();
+  AppendPictureChanges(out, known, mixes);
+  EXPECT_EQ(out, "");
 }
 
 // Only the entries that differ from what the terminal holds are set, in one string.

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "effects/palette_fades.h"
+#include "platform/machine.h"
 #include "hosts/render/cp437.h"
 #include "hosts/render/screen_look.h"
 #include "hosts/terminal/screen_renderer.h"
@@ -598,11 +600,63 @@ TEST(RendererPalette, EachEntryHoldsWhatItsTextColourShowsThroughTheAttributeReg
 TEST(RendererPalette, ADirectColourNeverComesOutAsAPaletteEntry) {
   TermScreen screen(80, 25, 0, 0, 80, 25);
   screen.cells[0] = {kUpperHalfBlock, PaletteEntryColour(4), PaletteEntryColour(9), false};
+  screen.cells[1] = {kUpperHalfBlock, PaletteEntryColour(200), PaletteEntryColour(250), false};
   ScreenRenderer r;
   const std::string bytes = r.Render(screen);
   EXPECT_NE(bytes.find("\x1b[38;2;0;1;4;48;2;0;1;9m"), std::string::npos) << bytes;
+  EXPECT_NE(bytes.find("\x1b[38;2;0;1;200;48;2;0;1;250m"), std::string::npos) << bytes;
   EXPECT_EQ(bytes.find("\x1b[34"), std::string::npos) << bytes;
   EXPECT_EQ(bytes.find("\x1b]4"), std::string::npos) << bytes;
+  // At the depths that name colours by number the same values are their nearest colours,
+  // black for the first cell: never blue (4) or bright red (9); never entries 200 and 250.
+  TermScreen dark(80, 25, 0, 0, 80, 25);
+  dark.cells[0] = screen.cells[0];
+  for (const ColourDepth depth : {ColourDepth::k256, ColourDepth::k16}) {
+    ScreenRenderer at_depth(depth);
+    const std::string named = at_depth.Render(dark);
+    for (const char* entry : {"34", "101"}) {
+      EXPECT_EQ(named.find(entry), std::string::npos) << entry << " in " << named;
+    }
+  }
+  ScreenRenderer at_256(ColourDepth::k256);
+  const std::string named = at_256.Render(screen);
+  EXPECT_EQ(named.find(";5;200"), std::string::npos) << named;
+  EXPECT_EQ(named.find(";5;250"), std::string::npos) << named;
+}
+
+// The picture in half blocks names the entries of its mixes from 255 down, where it has no
+// more mixes than those entries; a text screen is not the picture.
+TEST(RendererPalette, ThePictureTakesAnEntryAMixUpToTheirNumber) {
+  Screens s;
+  s.Menu();
+  TermScreen text = ComposeScreen(s.frame(), 80, 25);
+  std::vector<Rgb> mixes;
+  EXPECT_FALSE(InPictureEntries(s.frame(), text, mixes));
+  s.machine.bios.SetMode(0x13);
+  // Two colours, one above the other in each cell's 4x4 pixels on the left half; a pixel of
+  // a third in one cell on the right.
+  std::uint8_t* pixels = s.machine.memory.At(addr::kPictureMemory);
+  for (int y = 0; y < 200; ++y) std::memset(pixels + y * 320, y % 8 < 4 ? 1 : 2, 160);
+  pixels[5 * 320 + 200] = 3;
+  TermScreen picture = ComposeScreen(s.frame(), 80, 25);
+  ASSERT_TRUE(InPictureEntries(s.frame(), picture, mixes));
+  // Numbered as met: all 1, all black, all 2, black with a pixel of 3.
+  ASSERT_EQ(mixes.size(), 4u);
+  EXPECT_EQ(mixes[0], DacColour(s.frame().dac, 1));
+  EXPECT_EQ(mixes[2], DacColour(s.frame().dac, 2));
+  EXPECT_EQ(picture.cells[0].glyph, kUpperHalfBlock);
+  EXPECT_EQ(picture.cells[0].fg, PaletteEntryColour(255));
+  EXPECT_EQ(picture.cells[0].bg, PaletteEntryColour(253));
+  EXPECT_EQ(picture.cells[79].glyph, ' ');
+  EXPECT_EQ(picture.cells[79].bg, PaletteEntryColour(254));
+  EXPECT_EQ(picture.cells[50].fg, PaletteEntryColour(254));
+  EXPECT_EQ(picture.cells[50].bg, PaletteEntryColour(252));
+  // A pixel of its own colour in every cell's top half is more mixes than entries.
+  for (int cell = 0; cell < 80 * 25; ++cell) {
+    pixels[(cell / 80) * 8 * 320 + (cell % 80) * 4] = static_cast<std::uint8_t>(cell % 250 + 4);
+  }
+  TermScreen many = ComposeScreen(s.frame(), 80, 25);
+  EXPECT_FALSE(InPictureEntries(s.frame(), many, mixes));
 }
 
 // The size notice and the picture are not text screens: they stay in direct colours.

@@ -74,6 +74,8 @@ class RivexInPty {
   // What the terminal answers to the start-up questions (they end with the device
   // attributes request), once they have come.
   std::string answers;
+  // Whether every question after a frame is answered too, as a terminal does.
+  bool answers_every_frame = false;
 
   // Reads until `needle` has come after `from`, for `limit` at most.
   bool ReadUntil(std::string_view needle, std::size_t from = 0,
@@ -108,11 +110,18 @@ class RivexInPty {
     output.append(buf, static_cast<std::size_t>(n));
     if (!answered_ && !answers.empty() && output.find("\x1b[c") != std::string::npos) {
       answered_ = true;
+      asked_at_ = output.find("\x1b[c") + 3;
       [[maybe_unused]] const ssize_t w = write(master_, answers.data(), answers.size());
+    }
+    for (std::size_t at; answered_ && answers_every_frame &&
+                         (at = output.find("\x1b[c", asked_at_)) != std::string::npos;) {
+      asked_at_ = at + 3;
+      [[maybe_unused]] const ssize_t w = write(master_, "\x1b[?62;c", 7);
     }
     return true;
   }
   bool answered_ = false;
+  std::size_t asked_at_ = 0;  // the questions before this offset have been answered
 
   pid_t pid_ = -1;
   int master_ = -1;
@@ -276,6 +285,34 @@ TEST(RivexExit, TheEndAndTheReportGiveThePaletteBackAndNoAnswerLeavesItAlone) {
       EXPECT_EQ(rivex.output.find(ThatPaletteGivenBack()), std::string::npos) << c.name;
     }
   }
+}
+
+// A terminal with a palette of 256 (it answers for entry 255 too) has the farewell logo in
+// half blocks drawn through the top of its palette, each fade step entries alone; the end
+// gives those entries back as the terminal's own, after the 16.
+TEST(RivexExit, TheLogosEntriesAreGivenBackAtTheEnd) {
+  testing::TempDir dir;
+  WriteAnIssue(dir);
+  RivexInPty rivex(dir.path().string(), PaletteTerminal());
+  std::string answers = PaletteAnswersOfATerminal();
+  answers.insert(answers.rfind("\x1b[?62;c"), "\x1b]4;255;rgb:eeee/eeee/eeee\x1b\\");
+  rivex.answers = answers;
+  rivex.answers_every_frame = true;
+  ASSERT_TRUE(rivex.started());
+  ASSERT_TRUE(rivex.ReadUntil("FileName...", 0, 10s));  // the issue menu
+  ASSERT_FALSE(rivex.Wait(1500ms).has_value());  // and its fade-in over
+  rivex.Type("\x1b");
+  const std::optional<int> status = rivex.Wait(20s);
+  ASSERT_TRUE(status.has_value());
+  EXPECT_EQ(*status, 0);
+  const std::size_t logo = rivex.output.find("\x1b]4;255;rgb:");
+  ASSERT_NE(logo, std::string::npos);
+  const std::size_t reset = rivex.output.rfind("\x1b]104;255;");
+  ASSERT_NE(reset, std::string::npos);
+  EXPECT_GT(reset, rivex.output.rfind("\x1b]4;"));
+  EXPECT_TRUE(rivex.output.substr(0, reset).ends_with(ThatPaletteGivenBack()));
+  EXPECT_GT(reset, rivex.output.rfind("\x1b[?1049l"));  // on the main screen, as the 16
+  EXPECT_TRUE(GivenBackAfterTheLastChange(rivex.output.substr(0, reset)));
 }
 
 // An answer that comes long after its question, once the issue menu is up, split across

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "hosts/render/cp437.h"
@@ -31,5 +32,17 @@ std::array<Rgb, 256> DacColours(const Frame& frame);
 // The mode 13h picture scaled to width x height (row-major): each output pixel is the
 // average of the picture pixels it covers, so a logo stays recognisable when shrunk.
 std::vector<Rgb> ScalePicture(const Frame& frame, int width, int height);
+
+// The picture as ScalePicture scales it, each output pixel named by its mix: the DAC
+// indices of the pixels it averages, each as often as it stands there. Pixels of one mix
+// show one colour whatever the DAC holds, so a fade changes the colours of the mixes and
+// never which pixel has which.
+struct PictureMixes {
+  std::vector<int> of_pixel;  // width x height, row-major: each output pixel's mix
+  std::vector<Rgb> colours;   // each mix's colour through the frame's DAC, numbered as met
+};
+// Nothing when the picture has more than `most` mixes.
+std::optional<PictureMixes> MixesOfPicture(const Frame& frame, int width, int height,
+                                           std::size_t most);
 
 }  // namespace rivex

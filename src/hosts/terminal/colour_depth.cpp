@@ -92,7 +92,12 @@ void AppendColour(std::string& params, ColourDepth depth, const Rgb& c, bool bac
   // An entry of the terminal's palette, at any depth: its colour is the palette's business.
   if (const std::optional<int> entry = PaletteEntryOf(c)) {
     const int k = *entry;
-    AppendNumber(params, (background ? (k < 8 ? 40 : 100 - 8) : (k < 8 ? 30 : 90 - 8)) + k);
+    if (k < 16) {
+      AppendNumber(params, (background ? (k < 8 ? 40 : 100 - 8) : (k < 8 ? 30 : 90 - 8)) + k);
+    } else {
+      params += background ? "48;5;" : "38;5;";
+      AppendNumber(params, k);
+    }
     return;
   }
   switch (depth) {

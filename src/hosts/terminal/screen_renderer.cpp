@@ -767,29 +767,31 @@ TermScreen ClearOfPaletteEntries(const TermScreen& target) {
 }  // namespace
 
 std::string ScreenRenderer::Render(const TermScreen& wanted, std::string_view picture,
-                                   const PaletteColours* palette) {
-  if (palette != nullptr) {
+                                   const PaletteColours* palette,
+                                   std::span<const Rgb> picture_mixes) {
+  if (palette != nullptr || !picture_mixes.empty()) {
     // The palette's entries are set in 24 bits at every depth; cells in direct colours (the
     // black around the text screen) are as the depth shows them.
     std::string changes;
-    AppendPaletteChanges(changes, palette_, *palette);
+    if (palette != nullptr) AppendPaletteChanges(changes, palette_, *palette);
+    AppendPictureChanges(changes, palette_, picture_mixes);
+    most_picture_mixes_ = std::max(most_picture_mixes_, static_cast<int>(picture_mixes.size()));
     return RenderShown(depth_ == ColourDepth::kTrueColour ? wanted : InShownColours(wanted, depth_),
                        picture, std::move(changes));
   }
+  const TermScreen& direct = ClearOfPaletteEntries(wanted);
   if (depth_ == ColourDepth::k16) {
     // Direct colours at 16 are the first 16 entries: set back to the colours they are taken
     // to have, wherever a text screen has set them.
     std::string changes;
-    if (std::any_of(palette_.begin(), palette_.end(),
+    if (std::any_of(palette_.begin(), palette_.begin() + kPaletteEntries,
                     [](const auto& e) { return e.has_value(); })) {
       AppendPaletteChanges(changes, palette_, AnsiColours());
     }
-    return RenderShown(InShownColours(wanted, depth_), picture, std::move(changes));
+    return RenderShown(InShownColours(direct, depth_), picture, std::move(changes));
   }
-  if (depth_ != ColourDepth::kTrueColour) {
-    return RenderShown(InShownColours(wanted, depth_), picture);
-  }
-  return RenderShown(ClearOfPaletteEntries(wanted), picture);
+  if (depth_ != ColourDepth::kTrueColour) return RenderShown(InShownColours(direct, depth_), picture);
+  return RenderShown(direct, picture);
 }
 
 std::string ScreenRenderer::RenderShown(const TermScreen& target, std::string_view picture,

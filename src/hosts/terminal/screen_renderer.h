@@ -6,6 +6,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -26,9 +27,13 @@ class ScreenRenderer {
   // With `palette`, the cells that name entries of the terminal's palette
   // (InPaletteEntries) show in its colours: the entries that do not hold them yet are set
   // first, in the same update, so that a screen whose cells stay while their colours change
-  // (a fade) costs only those. Without, no cell shows through the palette.
+  // (a fade) costs only those. `picture_mixes` are the same for the entries a picture in half
+  // blocks names (InPictureEntries). Without either, no cell shows through the palette.
   std::string Render(const TermScreen& target, std::string_view picture = {},
-                     const PaletteColours* palette = nullptr);
+                     const PaletteColours* palette = nullptr,
+                     std::span<const Rgb> picture_mixes = {});
+  // The most entries a picture has taken since the start: those to set back at the end.
+  int most_picture_mixes() const { return most_picture_mixes_; }
   // The terminal's content is unknown (a resize, a return from the shell): the next
   // render starts from a cleared screen, and sets every palette entry it uses again.
   void Invalidate() {
@@ -66,6 +71,7 @@ class ScreenRenderer {
 
   ColourDepth depth_;
   KnownPalette palette_;  // the entries as this renderer has set them
+  int most_picture_mixes_ = 0;
   State state_;
   bool valid_ = false;
   bool region_left_set_ = false;  // the terminal may still have a scroll region

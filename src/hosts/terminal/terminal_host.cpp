@@ -135,7 +135,9 @@ void TerminalHost::TakeAnswers(const TerminalAnswers& answers) {
   // Fades in the palette only where the terminal gave all of it, which every way out gives
   // back; from the next frame on.
   palette_ = options.palette && answers.palette.complete();
-  if (palette_) tty_.SetAfterLeave(PaletteRestoreBytes(answers.palette));
+  picture_palette_ = palette_ && answers.palette.answered_last;
+  palette_restore_ = PaletteRestoreBytes(answers.palette);
+  if (palette_) tty_.SetAfterLeave(palette_restore_);
   if (answers.kitty_keyboard) tty_.DisambiguateKeys();
   const ColourDepth colour =
       options.colour.value_or(answers.truecolour ? ColourDepth::kTrueColour : options.fallback);
@@ -259,9 +261,20 @@ void TerminalHost::Show(std::int64_t now_us) {
     screen = ComposeScreen(frame, size_.columns, size_.rows);
   }
   PaletteColours colours;
+  std::vector<Rgb> mixes;
   const bool in_palette = palette_ && InPaletteEntries(frame, screen);
-  if (in_palette) colours = TextPaletteColours(frame);
-  const std::string bytes = renderer_.Render(screen, picture, in_palette ? &colours : nullptr);
+  if (in_palette) {
+    colours = TextPaletteColours(frame);
+  } else if (picture_palette_ && colour_ == ColourDepth::kTrueColour &&
+             graphics_ == Graphics::kBlocks) {
+    InPictureEntries(frame, screen, mixes);
+  }
+  const std::string bytes =
+      renderer_.Render(screen, picture, in_palette ? &colours : nullptr, mixes);
+  if (renderer_.most_picture_mixes() > reset_mixes_) {
+    reset_mixes_ = renderer_.most_picture_mixes();
+    tty_.SetAfterLeave(palette_restore_ + PictureEntriesResetBytes(reset_mixes_));
+  }
   rendered_.HoldShown(frame_.view());
   rendered_current_ = true;
   if (bytes.empty()) return;  // nothing changed, nothing presented

@@ -160,6 +160,12 @@ class TerminalHost : public Host {
   CellSize cell_;
   ScreenRenderer renderer_;
   bool palette_ = false;  // text screens in the terminal's palette
+  // The picture in half blocks in the palette too, where it has 256 entries and the colours
+  // are drawn exact (24 bits); and the bytes that set it all back, those for the picture's
+  // entries once it has taken some.
+  bool picture_palette_ = false;
+  std::string palette_restore_;
+  int reset_mixes_ = 0;
   Tty::Size size_;
   // Whether the terminal may show a picture in pixels, which leaving mode 13h takes away;
   // and whether it is known to show `shown_picture_` at `shown_at_`.

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "hosts/render/screen_look.h"
+#include "hosts/render/text_rows.h"
 #include "platform/machine.h"
 
 namespace rivex {
@@ -39,6 +41,21 @@ void AppendHexByte(std::string& out, std::uint8_t v) {
   out += kDigits[v & 15];
 }
 
+// Entry k set to `colour` within one OSC 4, begun by the first change made.
+void AppendChange(std::string& out, bool& any, KnownPalette& known, int k, const Rgb& colour) {
+  if (known[k] == colour) return;
+  out += any ? ";" : "\x1b]4;";
+  any = true;
+  out += std::to_string(k);
+  out += ";rgb:";
+  AppendHexByte(out, colour.r);
+  out += '/';
+  AppendHexByte(out, colour.g);
+  out += '/';
+  AppendHexByte(out, colour.b);
+  known[k] = colour;
+}
+
 }  // namespace
 
 PaletteColours TextPaletteColours(const Frame& frame) {
@@ -58,6 +75,32 @@ bool InPaletteEntries(const Frame& frame, TermScreen& screen) {
     screen.cells[at].fg = PaletteEntryColour(attr & 15);
     screen.cells[at].bg = PaletteEntryColour((attr >> 4) & 7);
   }
+  return true;
+}
+
+bool InPictureEntries(const Frame& frame, TermScreen& screen, std::vector<Rgb>& mixes) {
+  if (frame.mode != 0x13) return false;
+  const PictureFit fit = FitPicture(screen.columns, screen.rows);
+  if (screen.width != fit.width || screen.height != (fit.height + 1) / 2) return false;
+  std::optional<PictureMixes> picture =
+      MixesOfPicture(frame, fit.width, fit.height, kPictureEntries);
+  if (!picture) return false;
+  for (int y = 0; y < fit.height; y += 2) {
+    for (int x = 0; x < fit.width; ++x) {
+      const int top = picture->of_pixel[static_cast<std::size_t>(y) * fit.width + x];
+      TermCell& cell = screen.cells[static_cast<std::size_t>(y / 2) * fit.width + x];
+      const Rgb top_entry = PaletteEntryColour(PictureEntry(top));
+      if (y + 1 == fit.height) {  // an odd last row: its lower half is black, as drawn direct
+        cell = {kUpperHalfBlock, top_entry, kBlack, false};
+        continue;
+      }
+      const int bottom = picture->of_pixel[static_cast<std::size_t>(y + 1) * fit.width + x];
+      cell = top == bottom ? TermCell{' ', kBlack, top_entry, false}
+                           : TermCell{kUpperHalfBlock, top_entry,
+                                      PaletteEntryColour(PictureEntry(bottom)), false};
+    }
+  }
+  mixes = std::move(picture->colours);
   return true;
 }
 
@@ -92,9 +135,10 @@ void PaletteAnswers::Take(std::string_view answer) {
     ++digits;
   }
   if (digits == 0 || digits >= answer.size() || answer[digits] != ';') return;
-  if (entry >= kPaletteEntries) return;
   const std::string_view colour_text = answer.substr(digits + 1);
-  if (IsRgbColour(colour_text)) answered[entry] = std::string(colour_text);
+  if (!IsRgbColour(colour_text)) return;
+  if (entry < kPaletteEntries) answered[entry] = std::string(colour_text);
+  if (entry == kTerminalEntries - 1) answered_last = true;
 }
 
 std::string PaletteRestoreBytes(const PaletteAnswers& answers) {
@@ -112,20 +156,27 @@ std::string PaletteRestoreBytes(const PaletteAnswers& answers) {
 
 void AppendPaletteChanges(std::string& out, KnownPalette& known, const PaletteColours& wanted) {
   bool any = false;
-  for (int k = 0; k < kPaletteEntries; ++k) {
-    if (known[k] == wanted[k]) continue;
-    out += any ? ";" : "\x1b]4;";
-    any = true;
-    out += std::to_string(k);
-    out += ";rgb:";
-    AppendHexByte(out, wanted[k].r);
-    out += '/';
-    AppendHexByte(out, wanted[k].g);
-    out += '/';
-    AppendHexByte(out, wanted[k].b);
-    known[k] = wanted[k];
+  for (int k = 0; k < kPaletteEntries; ++k) AppendChange(out, any, known, k, wanted[k]);
+  if (any) out += kSt;
+}
+
+void AppendPictureChanges(std::string& out, KnownPalette& known, std::span<const Rgb> mixes) {
+  bool any = false;
+  for (std::size_t mix = 0; mix < mixes.size() && mix < kPictureEntries; ++mix) {
+    AppendChange(out, any, known, PictureEntry(static_cast<int>(mix)), mixes[mix]);
   }
   if (any) out += kSt;
+}
+
+std::string PictureEntriesResetBytes(int mixes) {
+  if (mixes <= 0) return {};
+  std::string out = "\x1b]104";
+  for (int mix = 0; mix < mixes && mix < kPictureEntries; ++mix) {
+    out += ';';
+    out += std::to_string(PictureEntry(mix));
+  }
+  out += kSt;
+  return out;
 }
 
 }  // namespace rivex

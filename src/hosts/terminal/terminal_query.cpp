@@ -14,13 +14,14 @@ constexpr std::string_view kGraphicsQuestion = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;
 constexpr std::string_view kCellQuestions = "\x1b[16t\x1b[14t";
 // Asked whatever the environment says: the kitty keyboard protocol's flags; the colour of
 // each of the 16 palette entries (one query an entry, as some terminals answer only one a
-// string).
+// string), and entry 255, which only a palette of 256 has.
 constexpr std::string_view kOtherQuestions =
     "\x1b[?u"
     "\x1b]4;0;?\x1b\\\x1b]4;1;?\x1b\\\x1b]4;2;?\x1b\\\x1b]4;3;?\x1b\\"
     "\x1b]4;4;?\x1b\\\x1b]4;5;?\x1b\\\x1b]4;6;?\x1b\\\x1b]4;7;?\x1b\\"
     "\x1b]4;8;?\x1b\\\x1b]4;9;?\x1b\\\x1b]4;10;?\x1b\\\x1b]4;11;?\x1b\\"
-    "\x1b]4;12;?\x1b\\\x1b]4;13;?\x1b\\\x1b]4;14;?\x1b\\\x1b]4;15;?\x1b\\";
+    "\x1b]4;12;?\x1b\\\x1b]4;13;?\x1b\\\x1b]4;14;?\x1b\\\x1b]4;15;?\x1b\\"
+    "\x1b]4;255;?\x1b\\";
 // The primary device attributes, last: every terminal answers them, so their answer says
 // that all answers are in.
 constexpr std::string_view kLastQuestion = "\x1b[c";

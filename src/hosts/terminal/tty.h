@@ -52,8 +52,10 @@ class Tty {
   void Leave(std::string_view then = {});
   bool entered() const { return entered_; }
   // Bytes that every way out sends after the leave sequence, a signal's handler included
-  // (the terminal's palette as found); at most kMostAfterLeave of them.
-  static constexpr std::size_t kMostAfterLeave = 1024;
+  // (the terminal's palette as found, the picture's entries set back); at most
+  // kMostAfterLeave of them, room for the 16 entries as any terminal answers them and the
+  // picture's 240 reset.
+  static constexpr std::size_t kMostAfterLeave = 2048;
   void SetAfterLeave(std::string_view bytes);
 
   // The terminal speaks the kitty keyboard protocol: from here on its "disambiguate" flag is
