@@ -22,8 +22,9 @@ class Emulator {
     int fg_index = -1, bg_index = -1;  // a palette entry set by number, else -1
   };
 
-  Emulator(int columns, int rows) : vt_(vterm_new(rows, columns)) {
-    vterm_set_utf8(vt_, 1);
+  // `utf8` off: a terminal of 8-bit characters, as in a locale of another set.
+  Emulator(int columns, int rows, bool utf8 = true) : vt_(vterm_new(rows, columns)) {
+    vterm_set_utf8(vt_, utf8 ? 1 : 0);
     screen_ = vterm_obtain_screen(vt_);
     callbacks_.settermprop = [](VTermProp prop, VTermValue* value, void* user) {
       if (prop == VTERM_PROP_CURSORVISIBLE)
@@ -38,6 +39,15 @@ class Emulator {
   Emulator& operator=(const Emulator&) = delete;
 
   void Resize(int columns, int rows) { vterm_set_size(vt_, rows, columns); }
+  // The colours of cells written or erased with none set, as a terminal started with those
+  // settings has them: its screen starts again, blank in them.
+  void SetDefaultColours(const Rgb& fg, const Rgb& bg) {
+    VTermColor f, b;
+    vterm_color_rgb(&f, fg.r, fg.g, fg.b);
+    vterm_color_rgb(&b, bg.r, bg.g, bg.b);
+    vterm_state_set_default_colors(vterm_obtain_state(vt_), &f, &b);
+    vterm_screen_reset(screen_, 1);
+  }
   void Feed(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
 
   Cell At(int column, int row) const {
@@ -45,6 +55,9 @@ class Emulator {
     vterm_screen_get_cell(screen_, VTermPos{row, column}, &c);
     Cell cell;
     cell.ch = c.chars[0] == 0 ? U' ' : static_cast<char32_t>(c.chars[0]);
+    // The line-drawing set's "less or equal" and "greater or equal" come in slanted forms.
+    if (cell.ch == U'⩽') cell.ch = U'≤';
+    if (cell.ch == U'⩾') cell.ch = U'≥';
     cell.default_fg = VTERM_COLOR_IS_DEFAULT_FG(&c.fg);
     cell.default_bg = VTERM_COLOR_IS_DEFAULT_BG(&c.bg);
     if (VTERM_COLOR_IS_INDEXED(&c.fg) && !cell.default_fg) cell.fg_index = c.fg.indexed.idx;

@@ -19,38 +19,46 @@
 #include "hosts/terminal/screen_renderer.h"
 #include "hosts/terminal/terminal_palette.h"
 #include "hosts/terminal/terminal_screen.h"
+#include "terminal/glyph_looks.h"
 #include "terminal/screens.h"
 
 namespace rivex {
 namespace {
 
 using testing::Emulator;
+using testing::LookOf;
 using testing::Screens;
 
 std::string Describe(const Emulator::Cell& c) {
-  char buf[96];
-  std::snprintf(buf, sizeof buf, "U+%04X fg %d,%d,%d bg %d,%d,%d%s%s", static_cast<unsigned>(c.ch),
-                c.fg.r, c.fg.g, c.fg.b, c.bg.r, c.bg.g, c.bg.b, c.blink ? " blink" : "",
-                c.bold ? " bold" : "");
+  char buf[112];
+  std::snprintf(buf, sizeof buf, "U+%04X fg %d,%d,%d bg %d,%d,%d%s%s%s",
+                static_cast<unsigned>(c.ch), c.fg.r, c.fg.g, c.fg.b, c.bg.r, c.bg.g, c.bg.b,
+                c.default_bg ? " (default)" : "", c.blink ? " blink" : "", c.bold ? " bold" : "");
   return buf;
 }
 
+// What a code shows as in the terminal's character set.
+char32_t Shown(const GlyphSet& glyphs, std::uint8_t code) {
+  return glyphs.charset() == Charset::kUtf8 ? Cp437CodePoint(code) : LookOf(glyphs[code]);
+}
+
 // What the terminal must show for a text frame, worked out from the frame itself.
-Emulator::Cell Expected(const Frame& frame, int columns, int rows, int column, int row) {
+Emulator::Cell Expected(const Frame& frame, int columns, int rows, int column, int row,
+                        const GlyphSet& glyphs) {
   const int left = (columns - 80) / 2, top = (rows - 25) / 2;
   Emulator::Cell cell;
   if (column < left || column >= left + 80 || row < top || row >= top + 25) return cell;
   const TextCellLook look = LookOfTextCell(frame, column - left, row - top);
-  cell.ch = Cp437CodePoint(look.code);
+  cell.ch = Shown(glyphs, look.code);
   cell.fg = look.fg;
   cell.bg = look.bg;
   cell.blink = look.blink;
   return cell;
 }
 
-Emulator::Cell FromTarget(const TermCell& t) {
+Emulator::Cell FromTarget(const TermCell& t, const GlyphSet& glyphs) {
   Emulator::Cell cell;
-  cell.ch = Cp437CodePoint(t.glyph);
+  cell.ch = Shown(glyphs, t.glyph);
   cell.fg = t.fg;
   cell.bg = t.bg;
   cell.blink = t.blink;
@@ -66,7 +74,13 @@ bool Matches(const Emulator::Cell& got, const Emulator::Cell& want) {
 // Renders one frame into the emulator and compares every cell of the terminal.
 class Check {
  public:
-  Check(int columns, int rows) : columns_(columns), rows_(rows), emulator_(columns, rows) {}
+  // A terminal of 8-bit characters where `glyphs` are not UTF-8's.
+  Check(int columns, int rows, const GlyphSet& glyphs = GlyphSet())
+      : columns_(columns),
+        rows_(rows),
+        glyphs_(glyphs),
+        emulator_(columns, rows, glyphs.charset() == Charset::kUtf8),
+        renderer_(ColourDepth::kTrueColour, glyphs) {}
 
   void Resize(int columns, int rows) {
     columns_ = columns;
@@ -82,8 +96,9 @@ class Check {
     int wrong = 0;
     for (int r = 0; r < rows_; ++r) {
       for (int c = 0; c < columns_; ++c) {
-        const Emulator::Cell want = expect_from_target ? FromTarget(target.at(c, r))
-                                                       : Expected(frame, columns_, rows_, c, r);
+        const Emulator::Cell want = expect_from_target
+                                        ? FromTarget(target.at(c, r), glyphs_)
+                                        : Expected(frame, columns_, rows_, c, r, glyphs_);
         const Emulator::Cell got = emulator_.At(c, r);
         if (!Matches(got, want) && ++wrong <= 3) {
           ADD_FAILURE() << what << ": cell " << c << "," << r << " shows " << Describe(got)
@@ -105,6 +120,7 @@ class Check {
 
  private:
   int columns_, rows_;
+  GlyphSet glyphs_;
   Emulator emulator_;
   ScreenRenderer renderer_;
 };
@@ -117,6 +133,77 @@ TEST(Emulator, EveryCodeAndAttributeShowsAsItsGlyphInItsColours) {
   }
   Check check(80, 25);
   check.Show(s.frame(), "all codes");
+}
+
+// In a terminal of 8-bit characters every code shows as the nearest glyph of ASCII and the
+// line-drawing set, frame after frame: all codes drawn, then moved a row up, then changed
+// in scattered cells.
+TEST(Emulator, WithoutUtf8EveryCodeShowsAsItsNearestGlyph) {
+  Screens s;
+  const auto all_codes = [&s](int from) {
+    for (int i = 0; i < 2000; ++i) {
+      const int k = i + from;
+      s.Put(i % 80, i / 80, std::string(1, static_cast<char>(k & 0xFF)),
+            static_cast<std::uint8_t>((k * 7) & 0xFF));
+    }
+  };
+  Check check(80, 25, GlyphSet(Charset::kAscii));
+  all_codes(0);
+  check.Show(s.frame(), "all codes");
+  all_codes(80);
+  check.Show(s.frame(), "a row up");
+  for (int i = 0; i < 2000; i += 37) {
+    s.Put(i % 80, i / 80, std::string(1, static_cast<char>(0xC4 + i % 3)), 0x1F);
+  }
+  check.Show(s.frame(), "scattered lines");
+}
+
+// The screen left at the end, printed onto a terminal's main screen: its 80x25 cells in the
+// screen's own colours, the black blanks at the row ends too, never the terminal's own
+// white; nothing beyond column 80 in a wider terminal, nothing folded in a narrower one
+// (whose last column shows the row's last cell); autowrap and the character sets as normal
+// after it.
+TEST(FinalScreen, IsASolidBlockInTheScreensColoursOnAnyBackground) {
+  Screens s;
+  s.Clear();
+  s.Put(0, 0, "Oh", 0x8C);
+  s.Put(10, 3, "\xC9\xCD\xCD\xBB boxed", 0x1F);
+  s.Put(79, 24, "x", 0x4E);
+  struct Case {
+    const char* name;
+    int columns;
+    Charset charset;
+  };
+  for (const Case& c : {Case{"wider", 100, Charset::kUtf8}, Case{"as wide", 80, Charset::kUtf8},
+                        Case{"narrower", 70, Charset::kUtf8}, Case{"8-bit", 90, Charset::kAscii}}) {
+    const GlyphSet glyphs(c.charset);
+    Emulator e(c.columns, 30, c.charset == Charset::kUtf8);
+    e.SetDefaultColours({0, 0, 0}, {255, 255, 255});
+    e.Feed(FinalScreenBytes(s.frame(), ColourDepth::kTrueColour, glyphs));
+    const int shown = std::min(c.columns, 80);
+    int wrong = 0;
+    for (int r = 0; r < 30; ++r) {
+      for (int col = 0; col < c.columns; ++col) {
+        const Emulator::Cell got = e.At(col, r);
+        bool right = got.default_bg && got.ch == U' ';
+        if (r < 25 && col < shown) {
+          const int from = c.columns < 80 && col == shown - 1 ? 79 : col;
+          right = Matches(got, Expected(s.frame(), 80, 25, from, r, glyphs));
+        }
+        if (!right && ++wrong <= 3) {
+          ADD_FAILURE() << c.name << ": cell " << col << "," << r << " shows " << Describe(got);
+        }
+      }
+    }
+    EXPECT_EQ(wrong, 0) << c.name;
+    int column = -1, row = -1;
+    e.CursorAt(column, row);
+    EXPECT_EQ(column, 0) << c.name;
+    EXPECT_EQ(row, 25) << c.name;
+    e.Feed(std::string(static_cast<std::size_t>(c.columns) + 1, 'q'));
+    EXPECT_EQ(e.At(0, 25).ch, U'q') << c.name << ": the normal set";
+    EXPECT_EQ(e.At(0, 26).ch, U'q') << c.name << ": autowrap";
+  }
 }
 
 void FadeTheMenu(Screens& s, bool and_out) {

@@ -496,11 +496,14 @@ TEST(FinalScreen, EveryRowIsPrintedInColourAndEndsWithTheColoursReset) {
   s.Put(0, 0, "Oh", 0x8C);
   s.Put(0, 1, "EC: 2", 0x07);
   const std::string bytes = FinalScreenBytes(s.frame());
-  // The black blanks that end a row are left out, so a narrower terminal folds nothing.
-  EXPECT_EQ(bytes.rfind("\x1b[38;2;255;85;85;48;2;0;0;0;5mOh\x1b[0m\r\n"
-                        "\x1b[38;2;170;170;170;48;2;0;0;0mEC: 2\x1b[0m\r\n\x1b[0m\r\n",
-                        0),
-            0u);
+  // All 80 cells of each row, the black blanks too, with autowrap off meanwhile.
+  EXPECT_EQ(
+      bytes.rfind("\x1b[?7l\x1b[38;2;255;85;85;48;2;0;0;0;5mOh" + std::string(78, ' ') +
+                      "\x1b[0m\r\n\x1b[38;2;170;170;170;48;2;0;0;0mEC: 2" + std::string(75, ' ') +
+                      "\x1b[0m\r\n\x1b[48;2;0;0;0m" + std::string(80, ' ') + "\x1b[0m\r\n",
+                  0),
+      0u);
+  EXPECT_TRUE(bytes.ends_with("\x1b[0m\r\n\x1b[?7h"));
   std::size_t lines = 0;
   for (std::size_t at = bytes.find("\x1b[0m\r\n"); at != std::string::npos;
        at = bytes.find("\x1b[0m\r\n", at + 1)) {

@@ -64,7 +64,7 @@ std::string Utf8Rows(std::span<const GlyphCell> cells, int columns, std::string_
 }
 
 std::string SgrRows(std::span<const GlyphCell> cells, int columns, std::string_view line_end,
-                    const SgrColourWriter& colours) {
+                    const SgrColourWriter& colours, const GlyphWriter& glyphs) {
   std::string out;
   for (std::size_t start = 0; start < cells.size(); start += columns) {
     std::optional<Rgb> fg, bg;
@@ -85,7 +85,11 @@ std::string SgrRows(std::span<const GlyphCell> cells, int columns, std::string_v
         blink = cell.blink;
       }
       bg = cell.bg;
-      out += Cp437Utf8()[cell.glyph];
+      if (glyphs) {
+        glyphs(out, cell.glyph);
+      } else {
+        out += Cp437Utf8()[cell.glyph];
+      }
     }
     out += "\x1b[0m";
     out += line_end;

@@ -52,10 +52,14 @@ void AppendTrueColour(std::string& params, const Rgb& c, bool background);
 // Rows of `columns` cells as their glyphs, each row ended by `line_end`.
 std::string Utf8Rows(std::span<const GlyphCell> cells, int columns, std::string_view line_end);
 
+// How a glyph goes out: appended to `out`; empty, as its UTF-8.
+using GlyphWriter = std::function<void(std::string& out, std::uint8_t code)>;
+
 // The same rows in colour: SGR wherever the colours change within a row (a blank's
 // foreground and blink do not show, so they are not set for it), reset before each line
 // end; truecolor unless `colours` writes them otherwise.
 std::string SgrRows(std::span<const GlyphCell> cells, int columns, std::string_view line_end,
-                    const SgrColourWriter& colours = AppendTrueColour);
+                    const SgrColourWriter& colours = AppendTrueColour,
+                    const GlyphWriter& glyphs = {});
 
 }  // namespace rivex

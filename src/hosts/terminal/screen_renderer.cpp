@@ -68,10 +68,6 @@ std::size_t CursorPositionSize(int column, int row) {
          (column != 0 ? 1 + Digits(column + 1) : 0);
 }
 
-std::string_view Glyph(std::uint8_t code) {
-  return Cp437Utf8()[code];
-}
-
 // Whether two rows hold the same cells, byte for byte: then they look the same, and most
 // rows of a frame are so.
 bool SameCells(const TermCell* a, const TermCell* b, int width) {
@@ -148,8 +144,8 @@ std::string RegionSequence(int top, int bottom) {
 // Draws on a copy of the renderer's state, keeping the state true to the bytes written.
 class Painter {
  public:
-  Painter(ScreenRenderer::State& state, std::string& out, ColourDepth depth)
-      : s_(state), out_(out), depth_(depth) {}
+  Painter(ScreenRenderer::State& state, std::string& out, ColourDepth depth, const GlyphSet& glyphs)
+      : s_(state), out_(out), depth_(depth), glyphs_(glyphs) {}
 
   // Clears the whole terminal to black and forgets the colours in force.
   void ClearAll() {
@@ -473,7 +469,7 @@ class Painter {
   void Put(const TermCell& cell) {
     if (!IsBlank(cell.glyph) && pending_ > 0) --pending_;
     SetPen(cell);
-    out_ += glyphs_[cell.glyph];
+    AppendGlyph(out_, glyphs_, cell.glyph, s_.charset);
     s_.shown.cell(s_.cursor_column, s_.cursor_row) = cell;
     // Autowrap is off: at the last column the cursor stays, but terminals differ on where
     // exactly, so its column is taken as unknown.
@@ -582,8 +578,9 @@ class Painter {
         std::size_t again = 0;
         bool can = true;
         for (int k = from; k < c && can; ++k) {
-          can = Reprintable(s_.shown.at(k, r));
-          again += Glyph(s_.shown.at(k, r).glyph).size();
+          const GlyphSet::Form form = glyphs_[s_.shown.at(k, r).glyph];
+          can = Reprintable(s_.shown.at(k, r)) && !NeedsShift(glyphs_, form, s_.charset);
+          again += form.bytes.size();
         }
         if (can) consider(Horizontal::kAgain, again);
       }
@@ -639,7 +636,7 @@ class Painter {
         AppendCsi(out_, from - c, 'D');
         break;
       case Horizontal::kAgain:
-        for (int k = from; k < c; ++k) out_ += Glyph(s_.shown.at(k, r).glyph);
+        for (int k = from; k < c; ++k) out_ += glyphs_[s_.shown.at(k, r).glyph].bytes;
         break;
     }
   }
@@ -649,7 +646,7 @@ class Painter {
   ColourDepth depth_;
   std::size_t limit_ = std::string::npos;
   std::size_t pending_ = 0;
-  const std::array<std::string_view, 256>& glyphs_ = Cp437Utf8();
+  const GlyphSet& glyphs_;
 };
 
 struct Shift {
@@ -802,7 +799,7 @@ std::string ScreenRenderer::RenderShown(const TermScreen& target, std::string_vi
     state_ = State{};
     state_.shown = TermScreen(target.columns, target.rows, target.left, target.top, target.width,
                               target.height);
-    Painter(state_, out, depth_).ClearAll();
+    Painter(state_, out, depth_, glyphs_).ClearAll();
     out += kHideCursor;
     state_.cursor_shown = false;
     valid_ = true;
@@ -876,10 +873,10 @@ std::string ScreenRenderer::RenderShown(const TermScreen& target, std::string_vi
     };
     State by_colour = p.state;
     std::string by_colour_bytes = p.bytes;
-    Painter diff(p.state, p.bytes, depth_);
+    Painter diff(p.state, p.bytes, depth_, glyphs_);
     diff.Limit(limit(), pending);
     if (diff.Diff(target)) keep(p.state, p.bytes);
-    Painter colours(by_colour, by_colour_bytes, depth_);
+    Painter colours(by_colour, by_colour_bytes, depth_, glyphs_);
     colours.Limit(limit(), pending);
     if (colours.DiffByColour(target)) keep(by_colour, by_colour_bytes);
   };
@@ -887,7 +884,7 @@ std::string ScreenRenderer::RenderShown(const TermScreen& target, std::string_vi
   const auto attempt = [&](std::size_t pending, auto&& how) {
     if (!could_win(pending)) return;
     Prepared p{state_, {}, 0};
-    Painter(p.state, p.bytes, depth_).Then(how);
+    Painter(p.state, p.bytes, depth_, glyphs_).Then(how);
     p.discount = discount(p.state);
     finish(std::move(p), pending);
   };
@@ -905,9 +902,10 @@ std::string ScreenRenderer::RenderShown(const TermScreen& target, std::string_vi
       const std::size_t pending = glyphs_left(top, bottom, k);
       if (!could_win(pending)) return;
       Prepared moved{state_, {}, 0};
-      Painter(moved.state, moved.bytes, depth_).ScrollCells(top, bottom, k);
+      Painter(moved.state, moved.bytes, depth_, glyphs_).ScrollCells(top, bottom, k);
       int column = 0, row = 0;
-      const bool draws = Painter(moved.state, moved.bytes, depth_).FirstToDraw(target, column, row);
+      const bool draws =
+          Painter(moved.state, moved.bytes, depth_, glyphs_).FirstToDraw(target, column, row);
       std::optional<Modes> best_modes;
       std::string bytes, best_way_bytes;
       std::size_t least = 0;
@@ -916,7 +914,7 @@ std::string ScreenRenderer::RenderShown(const TermScreen& target, std::string_vi
         if (way == ScrollWay::kEdge && top != 0) continue;
         static_cast<Modes&>(moved.state) = state_;
         bytes.clear();
-        Painter painter(moved.state, bytes, depth_);
+        Painter painter(moved.state, bytes, depth_, glyphs_);
         painter.ScrollBytes(top, bottom, k, way);
         std::size_t cost = bytes.size() - discount(moved.state);
         if (draws) cost += painter.MoveCost(column, row);
@@ -961,18 +959,18 @@ std::string ScreenRenderer::RenderShown(const TermScreen& target, std::string_vi
   out += best_bytes;
   if (!picture.empty()) {
     // A picture is placed, and a sixel one scrolls, as on the whole screen.
-    Painter(state_, out, depth_).WholeScreen();
+    Painter(state_, out, depth_, glyphs_).WholeScreen();
     out += picture;
     state_.cursor_column = -1;
     state_.cursor_row = -1;
   }
-  Painter(state_, out, depth_).PlaceCursor(target);
+  Painter(state_, out, depth_, glyphs_).PlaceCursor(target);
   region_left_set_ = state_.region_top >= 0;
   if (out.empty()) return out;
   return std::string(kBeginUpdate) + out + std::string(kEndUpdate);
 }
 
-std::string FinalScreenBytes(const Frame& frame, ColourDepth depth) {
+std::string FinalScreenBytes(const Frame& frame, ColourDepth depth, const GlyphSet& glyphs) {
   std::vector<GlyphCell> cells = TextScreenCells(frame);
   for (GlyphCell& cell : cells) {
     cell.fg = ShownColour(depth, cell.fg);
@@ -981,20 +979,17 @@ std::string FinalScreenBytes(const Frame& frame, ColourDepth depth) {
   const SgrColourWriter colours = [depth](std::string& params, const Rgb& c, bool background) {
     background ? AppendBackground(params, depth, c) : AppendForeground(params, depth, c);
   };
-  std::string out;
-  for (int row = 0; row < kScreenRows; ++row) {
-    const std::span<const GlyphCell> whole(cells.data() + row * kScreenColumns, kScreenColumns);
-    // Black blanks at the end of a row look as the terminal's own blanks do: leaving them
-    // out keeps a narrower terminal from folding every row.
-    int end = kScreenColumns;
-    while (end > 0 && IsBlank(whole[end - 1].glyph) && whole[end - 1].bg == kBlack) --end;
-    if (end == 0) {
-      out += "\x1b[0m\r\n";
-    } else {
-      out += SgrRows(whole.first(static_cast<std::size_t>(end)), end, "\r\n", colours);
-    }
-  }
-  return out;
+  CharsetState charset{false, false};  // as the way out leaves them
+  const GlyphWriter write = [&](std::string& out, std::uint8_t code) {
+    AppendGlyph(out, glyphs, code, charset);
+  };
+  // Every cell is written, the black blanks too: erased cells would take the terminal's own
+  // background. Autowrap is off meanwhile, so that a terminal narrower than 80 columns cuts
+  // the rows instead of folding them; it is on again, as the way out leaves it, at the end.
+  std::string out = "\x1b[?7l";
+  out += SgrRows(cells, kScreenColumns, "\r\n", colours, write);
+  AppendNormalCharsets(out, charset);
+  return out + "\x1b[?7h";
 }
 
 }  // namespace rivex

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "hosts/terminal/colour_depth.h"
+#include "hosts/terminal/glyph_set.h"
 #include "hosts/terminal/terminal_palette.h"
 #include "hosts/terminal/terminal_screen.h"
 #include "platform/host.h"
@@ -19,7 +20,9 @@ namespace rivex {
 
 class ScreenRenderer {
  public:
-  explicit ScreenRenderer(ColourDepth depth = ColourDepth::kTrueColour) : depth_(depth) {}
+  explicit ScreenRenderer(ColourDepth depth = ColourDepth::kTrueColour,
+                          GlyphSet glyphs = GlyphSet())
+      : depth_(depth), glyphs_(glyphs) {}
 
   // The bytes that make the terminal show `target`; from then on it is what is shown.
   // `picture`, bytes that draw pixels over the cells (or take them away), goes out after
@@ -55,6 +58,7 @@ class ScreenRenderer {
     Pen pen;
     int cursor_column = -1, cursor_row = -1;  // -1: not known
     std::optional<bool> cursor_shown;
+    CharsetState charset;
     // The scroll region left set, rows of the terminal; -1: the whole screen.
     int region_top = -1, region_bottom = -1;
     // The rows last moved as a block: a block that moves again is worth a region.
@@ -70,6 +74,7 @@ class ScreenRenderer {
                           std::string palette_changes = {});
 
   ColourDepth depth_;
+  GlyphSet glyphs_;
   KnownPalette palette_;  // the entries as this renderer has set them
   int most_picture_mixes_ = 0;
   State state_;
@@ -77,9 +82,11 @@ class ScreenRenderer {
   bool region_left_set_ = false;  // the terminal may still have a scroll region
 };
 
-// The text screen printed at the end onto the terminal's main screen, where it stays:
-// one line a row, in colour, without the black blanks that end it, the colours reset
-// before each line end.
-std::string FinalScreenBytes(const Frame& frame, ColourDepth depth = ColourDepth::kTrueColour);
+// The text screen printed at the end onto the terminal's main screen, where it stays: one
+// line a row, all 80 cells of it in colour, so that it stands as a block of the screen's own
+// colours on any background, the colours reset before each line end; the sets of `glyphs`
+// are given back at its end.
+std::string FinalScreenBytes(const Frame& frame, ColourDepth depth = ColourDepth::kTrueColour,
+                             const GlyphSet& glyphs = GlyphSet());
 
 }  // namespace rivex

@@ -56,8 +56,10 @@ std::string Complaint(const char* variable, const char* value, bool names_one, c
 }  // namespace
 
 TerminalHost::Options TerminalHost::OptionsFromEnvironment() {
-  return OptionsFrom(ColourEnvironmentNow(), std::getenv("RIVEX_GRAPHICS"),
-                     std::getenv("RIVEX_PALETTE"));
+  Options options = OptionsFrom(ColourEnvironmentNow(), std::getenv("RIVEX_GRAPHICS"),
+                                std::getenv("RIVEX_PALETTE"));
+  options.charset = LocaleCharset();
+  return options;
 }
 
 TerminalHost::Options TerminalHost::OptionsFrom(const ColourEnvironment& colour,
@@ -81,13 +83,17 @@ TerminalHost::Options TerminalHost::OptionsFrom(const ColourEnvironment& colour,
 }
 
 TerminalHost::TerminalHost(const Options& options)
-    : start_(std::chrono::steady_clock::now()), tty_(options.output), options_(options) {
+    : start_(std::chrono::steady_clock::now()),
+      tty_(options.output),
+      options_(options),
+      glyphs_(options.charset, options.line_drawing) {
   // The machine's waits are exact, and some short (the end of the retrace a key waits for is
   // microseconds away): the kernel is asked not to add its usual 50 us to each.
   prctl(PR_SET_TIMERSLACK, 1000UL, 0UL, 0UL, 0UL);
   for (const std::string& complaint : options.complaints) {
     std::fprintf(stderr, "%s\n", complaint.c_str());
   }
+  SetAfterLeave();
   tty_.Enter();
   size_ = tty_.QuerySize();
   // Until the terminal has answered, what the environment says holds, or the fallback.
@@ -96,7 +102,7 @@ TerminalHost::TerminalHost(const Options& options)
   if (graphics_ != Graphics::kBlocks) {
     cell_ = CellSizeFrom({}, size_.columns, size_.rows, size_.pixel_width, size_.pixel_height);
   }
-  renderer_ = ScreenRenderer(colour_);
+  renderer_ = ScreenRenderer(colour_, glyphs_);
   // One round of questions for all that the environment leaves open, sent at once; the
   // answers are taken as they come, however late, while the first frames go out (the
   // program starts on a black screen).
@@ -137,7 +143,7 @@ void TerminalHost::TakeAnswers(const TerminalAnswers& answers) {
   palette_ = options.palette && answers.palette.complete();
   picture_palette_ = palette_ && answers.palette.answered_last;
   palette_restore_ = PaletteRestoreBytes(answers.palette);
-  if (palette_) tty_.SetAfterLeave(palette_restore_);
+  if (palette_) SetAfterLeave(palette_restore_);
   if (answers.kitty_keyboard) tty_.DisambiguateKeys();
   const ColourDepth colour =
       options.colour.value_or(answers.truecolour ? ColourDepth::kTrueColour : options.fallback);
@@ -152,10 +158,15 @@ void TerminalHost::TakeAnswers(const TerminalAnswers& answers) {
   // shows again in full, as after a resize.
   colour_ = colour;
   graphics_ = graphics;
-  renderer_ = ScreenRenderer(colour_);
+  renderer_ = ScreenRenderer(colour_, glyphs_);
   rendered_current_ = false;
   picture_current_ = false;
   frame_pending_ = have_frame_;
+}
+
+void TerminalHost::SetAfterLeave(std::string_view palette) {
+  std::string bytes(glyphs_.shifts() ? kNormalCharsets : std::string_view());
+  tty_.SetAfterLeave(bytes.append(palette));
 }
 
 TerminalHost::~TerminalHost() {
@@ -259,6 +270,7 @@ void TerminalHost::Show(std::int64_t now_us) {
       picture_shown_ = picture_current_ = false;
     }
     screen = ComposeScreen(frame, size_.columns, size_.rows);
+    if (frame.mode == 0x13 && !glyphs_.half_blocks()) HalfBlocksAsBlanks(screen.cells);
   }
   PaletteColours colours;
   std::vector<Rgb> mixes;
@@ -266,14 +278,14 @@ void TerminalHost::Show(std::int64_t now_us) {
   if (in_palette) {
     colours = TextPaletteColours(frame);
   } else if (picture_palette_ && colour_ == ColourDepth::kTrueColour &&
-             graphics_ == Graphics::kBlocks) {
+             graphics_ == Graphics::kBlocks && glyphs_.half_blocks()) {
     InPictureEntries(frame, screen, mixes);
   }
   const std::string bytes =
       renderer_.Render(screen, picture, in_palette ? &colours : nullptr, mixes);
   if (renderer_.most_picture_mixes() > reset_mixes_) {
     reset_mixes_ = renderer_.most_picture_mixes();
-    tty_.SetAfterLeave(palette_restore_ + PictureEntriesResetBytes(reset_mixes_));
+    SetAfterLeave(palette_restore_ + PictureEntriesResetBytes(reset_mixes_));
   }
   rendered_.HoldShown(frame_.view());
   rendered_current_ = true;
@@ -412,7 +424,7 @@ void TerminalHost::Finish(const Frame& frame, int /*status*/) {
   tty_.BeginEnd();
   CollectAnswers();
   // Only a text screen can stay behind.
-  tty_.Leave(frame.mode == 0x13 ? std::string() : FinalScreenBytes(frame, colour_));
+  tty_.Leave(frame.mode == 0x13 ? std::string() : FinalScreenBytes(frame, colour_, glyphs_));
 }
 
 }  // namespace rivex

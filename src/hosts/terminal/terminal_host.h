@@ -1,5 +1,5 @@
 // The terminal host: the machine shown in any modern terminal, in truecolor, with code
-// page 437 turned into Unicode, and the terminal's keys turned into the PC's.
+// page 437 turned into the locale's characters, and the terminal's keys turned into the PC's.
 //
 //   key_decoder      bytes from the terminal -> PC key codes (Esc timeout, split reads)
 //   terminal_query   the questions asked at start, and what the answers say it can do
@@ -7,6 +7,8 @@
 //   terminal_screen  a frame -> the terminal's cells (centring, half blocks, size notice),
 //                    and where a picture in pixels goes
 //   picture_bytes    a mode 13h frame -> a kitty or sixel picture, each encoded once
+//   glyph_set        code page 437 -> the locale's character set: UTF-8, or the nearest of
+//                    8859-1, the line-drawing set and ASCII
 //   screen_renderer  what the terminal shows + the cells wanted -> the bytes between them
 //   tty              raw mode, non-blocking output, signals, the terminal as found at the end
 //   output_pacing    when the next frame may go: the terminal's answer to the last is back
@@ -25,6 +27,7 @@
 #include "hosts/render/image.h"
 #include "hosts/render/key_sinks.h"
 #include "hosts/terminal/colour_depth.h"
+#include "hosts/terminal/glyph_set.h"
 #include "hosts/terminal/key_decoder.h"
 #include "hosts/terminal/output_pacing.h"
 #include "hosts/terminal/picture_bytes.h"
@@ -87,12 +90,15 @@ class TerminalHost : public Host {
     // Whether text screens are drawn in the terminal's 16 palette entries, set to the VGA's
     // colours, where the terminal answers for all of them (asked at start).
     bool palette = false;
+    // The character set of the locale, and whether the terminal has the line-drawing set.
+    Charset charset = Charset::kUtf8;
+    bool line_drawing = true;
     // What the environment set that names nothing, a line each: said on stderr once, as the
     // host starts and before it takes the screen, where it would be drawn over.
     std::vector<std::string> complaints;
   };
   // The options the environment gives (RIVEX_COLOR, COLORTERM, TERM, RIVEX_GRAPHICS,
-  // RIVEX_PALETTE).
+  // RIVEX_PALETTE, and the locale's LC_ALL, LC_CTYPE or LANG).
   static Options OptionsFromEnvironment();
   // The same from the variables' values (nullptr: unset). A value set but naming nothing
   // is left out, with a complaint; an empty one is as unset.
@@ -130,6 +136,9 @@ class TerminalHost : public Host {
   void TakeReports();
   // The start-up answers are all in: what they choose holds from the next frame on.
   void TakeAnswers(const TerminalAnswers& answers);
+  // What every way out sends after the leave sequence: the character sets given back where
+  // the glyphs shift between them, then `palette`.
+  void SetAfterLeave(std::string_view palette = {});
   // Before the terminal is given back: the answers owed for frames sent are read, for as
   // long as the link was seen to need and two seconds at most, so that none reaches the
   // shell as if typed there.
@@ -158,6 +167,7 @@ class TerminalHost : public Host {
   ColourDepth colour_ = ColourDepth::kTrueColour;
   Graphics graphics_ = Graphics::kBlocks;
   CellSize cell_;
+  GlyphSet glyphs_;
   ScreenRenderer renderer_;
   bool palette_ = false;  // text screens in the terminal's palette
   // The picture in half blocks in the palette too, where it has 256 entries and the colours
