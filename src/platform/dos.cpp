@@ -128,15 +128,16 @@ void Dos::OpenRead(TextFile& file, std::string_view name) {
     }
     if (!found.empty()) opened = folder.Open(found);
   }
-  if (!opened.reader) Exit(opened.error);
+  if (!opened.reader) FailOn(name, opened.error);
   file.reader_ = std::move(opened.reader);
+  file.name_ = name;
   file.pos_ = file.end_ = 0;
 }
 
 int Dos::Fill(TextFile& file) {
   if (file.pos_ < file.end_) return file.buffer_[file.pos_];
   const std::ptrdiff_t n = file.reader_->Read(file.buffer_.data(), file.buffer_.size());
-  if (n < 0) Exit(dos_error::kDiskRead);
+  if (n < 0) FailOn(file.name_, dos_error::kDiskRead);
   file.pos_ = 0;
   file.end_ = static_cast<std::size_t>(n);
   return n == 0 ? -1 : file.buffer_[0];
@@ -144,7 +145,7 @@ int Dos::Fill(TextFile& file) {
 
 // Character 26 ends the text of a file, wherever it stands.
 bool Dos::AtEnd(TextFile& file) {
-  if (!file.is_open()) Exit(dos_error::kFileNotOpen);
+  if (!file.is_open()) FailOn(file.name_, dos_error::kFileNotOpen);
   const int next = Fill(file);
   return next < 0 || next == 26;
 }
@@ -153,7 +154,7 @@ bool Dos::AtEnd(TextFile& file) {
 // `capacity` is skipped up to the line end. The buffer is scanned a stretch at a time, so
 // that a line of megabytes costs little more than its reading.
 std::size_t Dos::ReadLineInto(TextFile& file, char* out, std::size_t capacity) {
-  if (!file.is_open()) Exit(dos_error::kFileNotOpen);
+  if (!file.is_open()) FailOn(file.name_, dos_error::kFileNotOpen);
   const auto ends_text = [](std::uint8_t c) { return c == '\r' || c == '\n' || c == 26; };
   std::size_t n = 0;
   while (Fill(file) >= 0) {
@@ -174,7 +175,7 @@ std::size_t Dos::ReadLineInto(TextFile& file, char* out, std::size_t capacity) {
 }
 
 void Dos::Close(TextFile& file) {
-  if (!file.is_open()) Exit(dos_error::kFileNotOpen);
+  if (!file.is_open()) FailOn(file.name_, dos_error::kFileNotOpen);
   file.reader_.reset();
   file.pos_ = file.end_ = 0;
 }
@@ -209,7 +210,12 @@ HeapBlock Dos::Allocate(std::size_t size) {
 }
 
 void Dos::Exit(int code) {
+  FailOn({}, code);
+}
+
+void Dos::FailOn(std::string_view name, int code) {
   free_at_exit_ = heap_free_;
+  file_at_exit_ = name;
   throw ProgramExit{code};
 }
 

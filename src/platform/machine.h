@@ -249,6 +249,7 @@ class TextFile {
  private:
   friend class Dos;
   std::unique_ptr<FolderReader> reader_;
+  std::string name_;  // as it was opened
   std::array<std::uint8_t, 4096> buffer_{};
   std::size_t pos_ = 0, end_ = 0;
 };
@@ -328,6 +329,9 @@ class Dos {
   std::int64_t FreeMemory() const { return heap_free_; }
   // The free memory at the moment the program ended.
   std::int64_t FreeMemoryAtExit() const { return free_at_exit_; }
+  // The name of the file whose operation failed and ended the program, as the program gave
+  // it; empty when the end was no failed operation on a named file.
+  const std::string& FileAtExit() const { return file_at_exit_; }
 
   void InstallExitStep(std::function<void(int)> step) { exit_steps_.push_back(std::move(step)); }
   [[noreturn]] void Exit(int code);
@@ -336,12 +340,15 @@ class Dos {
  private:
   std::size_t ReadLineInto(TextFile& file, char* out, std::size_t capacity);
   int Fill(TextFile& file);  // -1 at the end of the file, else the next byte
+  // Ends the program with `code`, a failed operation on the file `name` (empty: on none).
+  [[noreturn]] void FailOn(std::string_view name, int code);
 
   Machine& m_;
   std::vector<std::string> search_results_;
   std::size_t search_next_ = 0;
   std::int64_t heap_free_ = kHeapBytes;
   std::int64_t free_at_exit_ = kHeapBytes;
+  std::string file_at_exit_;
   std::vector<std::function<void(int)>> exit_steps_;
 };
 

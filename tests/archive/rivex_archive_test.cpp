@@ -147,14 +147,14 @@ TEST(RivexOnAnArchive, ShowsTheIssuesInsideAndReadsAnArticle) {
 }
 
 // The archive's directory is read before the terminal is taken: with no terminal at all the
-// status is the archive's 2, not the 1 of a missing terminal.
+// status is the usage error's 64, not the 1 of a missing terminal.
 TEST(RivexOnAnArchive, ADamagedArchiveEndsWithAMessageBeforeTheTerminal) {
   SampleArchive sample;
   fs::resize_file(sample.zip, fs::file_size(sample.zip) - 30);
   int status = -1;
   const std::string err =
       RunCommand(Quoted(kRivex) + " " + Quoted(sample.zip.string()) + " </dev/null 2>&1", &status);
-  EXPECT_EQ(status, 2);
+  EXPECT_EQ(status, 64);
   EXPECT_EQ(err.rfind("rivex: " + sample.zip.string() + ": the archive is damaged or truncated", 0),
             0u)
       << err;

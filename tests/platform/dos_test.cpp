@@ -258,11 +258,16 @@ TEST(DosErrors, FailedOperationsEndTheProgramWithTheirNumbers) {
   Machine m(host);
   TextFile f;
   EXPECT_EQ(ExitCodeOf([&] { m.dos.OpenRead(f, "MISSING.TXT"); }), 2);
+  EXPECT_EQ(m.dos.FileAtExit(), "MISSING.TXT");
   EXPECT_EQ(ExitCodeOf([&] { m.dos.OpenRead(f, "ADIR"); }), 5);
+  EXPECT_EQ(m.dos.FileAtExit(), "ADIR");
+  EXPECT_EQ(ExitCodeOf([&] { m.dos.Allocate(200000); }), 203);
+  EXPECT_EQ(m.dos.FileAtExit(), "") << "running out of memory is no file's failure";
   if (geteuid() != 0) {  // root reads any file
     EXPECT_EQ(ExitCodeOf([&] { m.dos.OpenRead(f, "LOCKED.TXT"); }), 5);
   }
   EXPECT_EQ(ExitCodeOf([&] { m.dos.ReadLine<80>(f); }), 103);
+  EXPECT_EQ(m.dos.FileAtExit(), "") << "a file variable never opened names no file";
   EXPECT_FALSE(f.is_open());
 }
 
@@ -323,6 +328,10 @@ TEST(DosFolder, AFailedListingOrReadEndsWithItsNumber) {
   m.dos.OpenRead(f, "bad.txt");  // found in any case through the listing
   EXPECT_EQ(m.dos.ReadLine<80>(f), "first");
   EXPECT_EQ(ExitCodeOf([&] { m.dos.ReadLine<80>(f); }), 100);
+  EXPECT_EQ(m.dos.FileAtExit(), "bad.txt");  // as the program named it
+  m.dos.Close(f);
+  EXPECT_EQ(ExitCodeOf([&] { m.dos.Close(f); }), 103);
+  EXPECT_EQ(m.dos.FileAtExit(), "bad.txt") << "closed, it is still the file concerned";
   folder.listable = false;
   EXPECT_EQ(m.dos.FindFirst("*.TXT", 0x20).error, 3);
   EXPECT_EQ(ExitCodeOf([&] { m.dos.OpenRead(f, "bad.txt"); }), 2);

@@ -424,7 +424,7 @@ TEST(Program, HelpAndVersionNeedNoTerminal) {
   EXPECT_TRUE(version.ends_with("\nstatus=0\n")) << version;
 }
 
-// A command line it cannot follow: one line naming the problem, the usage line, status 2,
+// A command line it cannot follow: one line naming the problem, the usage line, status 64,
 // and nothing sent to the terminal.
 TEST(Program, ACommandLineItCannotFollowIsAUsageError) {
   const fs::path dir = MakeTempDir("rivex-usage");
@@ -443,7 +443,7 @@ TEST(Program, ACommandLineItCannotFollowIsAUsageError) {
   for (const Case& c : cases) {
     EXPECT_EQ(RunCommand("cd " + Quoted(dir) + " && " + binary + " " + c.arguments +
                          " </dev/null 2>&1 >/dev/null; echo status=$?"),
-              c.problem + "\n" + usage + "status=2\n")
+              c.problem + "\n" + usage + "status=64\n")
         << c.arguments;
   }
   fs::remove_all(dir);

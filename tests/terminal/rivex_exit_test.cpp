@@ -130,14 +130,18 @@ class RivexInPty {
 
 // The report is the last screen, left on the terminal's main screen, and the process
 // status carries the exit code: 2 for a missing contents file, 5 for one that is a FIFO
-// (which a plain open would wait on for good).
+// (which a plain open would wait on for good). After it, on the main screen, one line on
+// stderr says the same in words, with the file.
 TEST(RivexExit, AFailedOpenEndsWithItsNumberAndTheReportOnTheScreen) {
   struct Case {
     const char* name;
     bool fifo;
     int status;
+    const char* says;
   };
-  for (const Case& c : {Case{"no contents file", false, 2}, Case{"a FIFO", true, 5}}) {
+  for (const Case& c :
+       {Case{"no contents file", false, 2, "rivex: ZYRAN_C.001: file not found (error 2)\r\n"},
+        Case{"a FIFO", true, 5, "rivex: ZYRAN_C.001: access denied (error 5)\r\n"}}) {
     testing::TempDir dir;
     dir.Write("ZYRAN.001", "%ISSUE_ID no contents file\r\nSTART 1;\r\ntext\r\nEND 1;\r\n");
     if (c.fifo) {
@@ -157,6 +161,8 @@ TEST(RivexExit, AFailedOpenEndsWithItsNumberAndTheReportOnTheScreen) {
                                     std::string("Have a nice day. :>")}) {
       EXPECT_NE(after.find(text), std::string::npos) << c.name << ": " << text;
     }
+    EXPECT_TRUE(after.ends_with(c.says)) << c.name << ": " << after.substr(after.size() - 80);
+    EXPECT_EQ(after.find(c.says), after.size() - std::string_view(c.says).size()) << c.name;
   }
 }
 
@@ -334,6 +340,50 @@ TEST(RivexExit, ALateAnswerSplitAcrossReadsIsNoKey) {
   const std::optional<int> status = rivex.TypeUntilEnd("\r", 300ms, 20s);
   ASSERT_TRUE(status.has_value());
   EXPECT_EQ(*status, 2);
+}
+
+// In a locale of another character set the screen's lines come from the terminal's
+// line-drawing set, never in UTF-8, and every way out leaves the terminal in its normal
+// sets: the end with its farewell screen, the report, a signal.
+TEST(RivexExit, OutsideUtf8EveryWayOutLeavesTheNormalCharacterSets) {
+  struct Case {
+    const char* name;
+    bool contents;
+    const char* keys;  // typed until the end; none: a signal ends it
+    int status;
+  };
+  for (const Case& c : {Case{"the end", true, "\x1b", 0}, Case{"the report", false, "\r", 2},
+                        Case{"a signal", true, nullptr, 128 + SIGTERM}}) {
+    testing::TempDir dir;
+    if (c.contents) {
+      WriteAnIssue(dir);
+    } else {
+      dir.Write("ZYRAN.001", "%ISSUE_ID no contents file\r\nSTART 1;\r\ntext\r\nEND 1;\r\n");
+    }
+    RivexInPty rivex(dir.path().string(), {"LANG=C", "LC_ALL=C", "TERM=xterm-256color",
+                                           "RIVEX_GRAPHICS=blocks", "RIVEX_COLOR=256"});
+    ASSERT_TRUE(rivex.started());
+    std::optional<int> status;
+    if (c.keys != nullptr) {
+      status = rivex.TypeUntilEnd(c.keys, 300ms, 25s);
+    } else {
+      ASSERT_TRUE(rivex.ReadUntil("FileName...", 0, 10s)) << c.name;
+      rivex.Signal(SIGTERM);
+      status = rivex.Wait();
+    }
+    ASSERT_TRUE(status.has_value()) << c.name;
+    EXPECT_EQ(*status, c.status) << c.name;
+    const std::string& out = rivex.output;
+    EXPECT_NE(out.find("\x1b)0"), std::string::npos) << c.name << ": the line-drawing set";
+    EXPECT_NE(out.find("\x0eqqqqqqqq"), std::string::npos) << c.name << ": the rule lines";
+    EXPECT_EQ(out.find("\xE2\x94"), std::string::npos) << c.name << ": box drawing in UTF-8";
+    const std::size_t normal = out.rfind("\x0f\x1b)B");
+    EXPECT_NE(normal, std::string::npos) << c.name;
+    if (normal == std::string::npos) continue;
+    EXPECT_GT(normal, out.rfind("\x1b[?1049l")) << c.name;
+    EXPECT_GT(normal, out.rfind("\x0e")) << c.name;
+    EXPECT_GT(normal, out.rfind("\x1b)0")) << c.name;
+  }
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ TEST(VgaCommandLine, WrongArgumentsAreUsageErrors) {
         Case{{"one", "two"}, "one folder at most"}, Case{{"--scale"}, "--scale needs a number"},
         Case{{"--scale", "0"}, "not '0'"}, Case{{"--scale", "2x"}, "not '2x'"}}) {
     const Ended ended = RunVga(c.args, kNoDisplay);
-    EXPECT_EQ(ended.status, 2) << c.says;
+    EXPECT_EQ(ended.status, 64) << c.says;
     EXPECT_NE(ended.output.find(c.says), std::string::npos) << ended.output;
     EXPECT_NE(ended.output.find("usage:"), std::string::npos) << ended.output;
   }

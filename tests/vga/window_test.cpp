@@ -233,8 +233,9 @@ TEST_F(VgaWindow, ShowsEachScreenAsTheRasterDrawsItAndKeepsTheLast) {
 }
 
 // A program that fails leaves its report in the window until a key, and the process ends
-// with the failure's exit code. Started in the folder, without one named; the window takes
-// the largest size that fits the 1600x1200 display.
+// with the failure's exit code, saying it in words on stderr once the window has gone.
+// Started in the folder, without one named; the window takes the largest size that fits
+// the 1600x1200 display.
 TEST_F(VgaWindow, KeepsTheReportAndEndsWithTheExitCode) {
   testing::TempDir dir;
   dir.Write("ZYRAN.001", "%ISSUE_ID no contents file\r\nSTART 1;\r\ntext\r\nEND 1;\r\n");
@@ -250,6 +251,8 @@ TEST_F(VgaWindow, KeepsTheReportAndEndsWithTheExitCode) {
   ASSERT_TRUE(WaitFor(report, 1s));
   ASSERT_TRUE(display_->Type(window_, "Escape"));
   EXPECT_EQ(vga_->WaitForEnd(5s), 2);
+  EXPECT_TRUE(vga_->output().ends_with("rivex-vga: ZYRAN_C.001: file not found (error 2)\n"))
+      << vga_->output();
 }
 
 // Processor time a process has used, from the kernel's count of its clock ticks.

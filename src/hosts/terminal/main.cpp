@@ -1,6 +1,6 @@
 // build/rivex: the magazine reader in a terminal. The exit status is the program's exit
-// code, or 128 + the number of the signal that ended it; 2 for a command line it cannot
-// follow, 1 where there is no terminal to show the screen on.
+// code, or 128 + the number of the signal that ended it; kUsageStatus for a command line it
+// cannot follow, 1 where there is no terminal to show the screen on.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +17,7 @@
 #include "core/program.h"
 #include "hosts/archive/zip_folder.h"
 #include "hosts/messages/message_text.h"
+#include "hosts/messages/program_end.h"
 #include "hosts/terminal/command_line.h"
 #include "hosts/terminal/terminal_host.h"
 #include "hosts/terminal/tty.h"
@@ -42,7 +43,7 @@ void Say(const std::string& message) {
 int UsageError(const std::string& problem) {
   Say(problem);
   std::fprintf(stderr, "%s\n", rivex::kUsageLine);
-  return 2;
+  return rivex::kUsageStatus;
 }
 
 }  // namespace
@@ -102,6 +103,8 @@ int main(int argc, char** argv) {
       rivex::Program program(machine);
       const int status = program.Run();
       host.Finish(machine.CurrentFrame(), status);
+      // The report has gone with the screen: what it said stays on stderr.
+      if (status != 0) Say(rivex::FailureMessage(status, machine.dos.FileAtExit()));
       // Members left out of the archive's folder, and members that could not be read.
       if (archive != nullptr) {
         for (const std::string& note : archive->Notes()) Say(note);

@@ -1,5 +1,6 @@
 // build/rivex-vga: the magazine reader in a window, as a VGA monitor showed it. The exit
-// status is the program's exit code; closing the window ends the process with 0.
+// status is the program's exit code; closing the window ends the process with 0, a command
+// line it cannot follow with kUsageStatus.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include "core/program.h"
 #include "hosts/archive/zip_folder.h"
 #include "hosts/messages/message_text.h"
+#include "hosts/messages/program_end.h"
 #include "hosts/vga/vga_host.h"
 #include "platform/machine.h"
 
@@ -50,7 +52,7 @@ void Say(const std::string& message) {
 int UsageError(const std::string& what) {
   Say(what);
   std::fputs(kUsage, stderr);
-  return 2;
+  return rivex::kUsageStatus;
 }
 
 // The folder DOS reads, as the terminal reader takes it: a folder is entered, anything else
@@ -127,6 +129,8 @@ int main(int argc, char** argv) {
       rivex::Program program(machine);
       const int status = program.Run();
       host.Finish(machine.CurrentFrame(), status);
+      // The report has gone with the window: what it said stays on stderr.
+      if (status != 0) Say(rivex::FailureMessage(status, machine.dos.FileAtExit()));
       // Members left out of the archive's folder, and members that could not be read.
       if (archive != nullptr) {
         for (const std::string& note : archive->Notes()) Say(note);
