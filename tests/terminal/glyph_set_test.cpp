@@ -10,14 +10,14 @@
 namespace rivex {
 namespace {
 
-using testing::kGlyphLooks;
+using testing::AllGlyphLooks;
 using testing::LookOf;
 
 // Every one of the 256 codes, in every 8-bit set: one printable byte of the set (never a
 // control code, which would steer the terminal), in the line-drawing set only where that is
 // there, showing as the table says.
 TEST(GlyphSet, EveryCodeShowsAsTheNearestGlyphOfEachSet) {
-  for (const testing::GlyphLooks& set : kGlyphLooks) {
+  for (const testing::GlyphLooks& set : AllGlyphLooks()) {
     ASSERT_EQ(set.looks.size(), 256u) << set.name;
     const GlyphSet glyphs(set.charset, set.line_drawing);
     EXPECT_EQ(glyphs.shifts(), set.line_drawing) << set.name;
