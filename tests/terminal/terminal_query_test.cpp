@@ -114,6 +114,8 @@ TEST(TerminalQuery, OnlyTheQuestionsTheEnvironmentLeavesOpenAreAsked) {
       {{true, true, true}, true, true, true},     {{false, true, true}, false, true, true},
       {{true, false, false}, true, false, false}, {{true, false, true}, true, false, true},
       {{false, false, true}, false, false, true}, {{false, false, false}, false, false, false},
+      // Behind tmux or screen an APC string would become its title: no kitty question.
+      {{true, true, true, true}, true, false, true},
   };
   for (const Case& c : cases) {
     const std::string q = TerminalQuestions(c.unknown);
@@ -126,6 +128,18 @@ TEST(TerminalQuery, OnlyTheQuestionsTheEnvironmentLeavesOpenAreAsked) {
     EXPECT_TRUE(q.ends_with("\x1b[c")) << what;
     EXPECT_EQ(q.find("\x1b[c"), q.size() - 3) << what;
   }
+}
+
+TEST(TerminalQuery, TmuxAndScreenAreKnownByTheirTermNames) {
+  for (const char* term : {"screen", "screen-256color", "screen.xterm-256color", "tmux",
+                           "tmux-256color"}) {
+    EXPECT_TRUE(IsMultiplexer(term)) << term;
+    EXPECT_TRUE(TerminalHost::OptionsFrom({nullptr, nullptr, term}, nullptr).multiplexer) << term;
+  }
+  for (const char* term : {"xterm-256color", "screensaver", "tmuxish", "xterm-kitty", ""}) {
+    EXPECT_FALSE(IsMultiplexer(term)) << term;
+  }
+  EXPECT_FALSE(IsMultiplexer(nullptr));
 }
 
 // The cell's own size first, then the text area's shared among the cells, then the

@@ -70,6 +70,7 @@ TerminalHost::Options TerminalHost::OptionsFrom(const ColourEnvironment& colour,
   options.fallback = FallbackColourDepth(colour);
   options.graphics = ForcedGraphics(rivex_graphics);
   options.palette = ForcedPalette(rivex_palette).value_or(true);
+  options.multiplexer = IsMultiplexer(colour.term);
   for (std::string complaint :
        {Complaint("RIVEX_COLOR", colour.rivex_color, ForcedColourDepth(colour).has_value(),
                   "colour depth", "truecolor, 256 or 16"),
@@ -111,6 +112,7 @@ TerminalHost::TerminalHost(const Options& options)
     unknown.colour = !options.colour;
     unknown.graphics = !options.graphics;
     unknown.cell = options.graphics != Graphics::kBlocks;
+    unknown.multiplexer = options.multiplexer;
     tty_.Write(TerminalQuestions(unknown));
     asking_ = true;
     asked_us_ = RealUs();

@@ -93,6 +93,8 @@ class TerminalHost : public Host {
     // The character set of the locale, and whether the terminal has the line-drawing set.
     Charset charset = Charset::kUtf8;
     bool line_drawing = true;
+    // TERM names tmux or GNU screen (IsMultiplexer).
+    bool multiplexer = false;
     // What the environment set that names nothing, a line each: said on stderr once, as the
     // host starts and before it takes the screen, where it would be drawn over.
     std::vector<std::string> complaints;

@@ -121,11 +121,18 @@ CellSize CellSizeFrom(const TerminalAnswers& answers, int columns, int rows, int
 std::string TerminalQuestions(const TerminalUnknowns& unknown) {
   std::string questions;
   if (unknown.colour) questions += kColourQuestion;
-  if (unknown.graphics) questions += kGraphicsQuestion;
+  if (unknown.graphics && !unknown.multiplexer) questions += kGraphicsQuestion;
   if (unknown.graphics || unknown.cell) questions += kCellQuestions;
   questions += kOtherQuestions;
   questions += kLastQuestion;
   return questions;
+}
+
+bool IsMultiplexer(const char* term) {
+  if (term == nullptr) return false;
+  const std::string_view name(term);
+  return name == "screen" || name.starts_with("screen.") || name.starts_with("screen-") ||
+         name == "tmux" || name.starts_with("tmux-");
 }
 
 std::string TerminalQuestions() {

@@ -45,12 +45,18 @@ struct TerminalUnknowns {
   bool colour = false;    // whether it takes 24-bit colour
   bool graphics = false;  // how it draws pictures (sixel comes with the device attributes)
   bool cell = false;      // the pixels of a cell, for a picture in pixels
+  // tmux or GNU screen: they take an APC string for a title of their own and pass no kitty
+  // graphics on, so the kitty question is not asked.
+  bool multiplexer = false;
 };
 // The questions for what is open, and those always asked, in one write, the device
 // attributes last. They show nothing and leave the colours as they were.
 std::string TerminalQuestions(const TerminalUnknowns& unknown);
 // Every question.
 std::string TerminalQuestions();
+// Whether TERM names tmux or GNU screen (screen, screen-256color, screen.xterm-256color,
+// tmux-256color...).
+bool IsMultiplexer(const char* term);
 
 // Reads the answers from what the terminal sends, in pieces as they come. Anything else
 // (keys typed meanwhile) is passed over.
