@@ -110,7 +110,8 @@ TEST(Install, PutsEveryFileInItsPlaceStrippedAndNamingThePrefix) {
     EXPECT_EQ(sections.find(".symtab"), std::string::npos) << tool.name;
     EXPECT_EQ(sections.find(".comment"), std::string::npos) << tool.name;
     // Each manual page compressed, naming where this prefix keeps the sample magazine.
-    const std::string page = Output("zcat " + Quoted(prefix / "share/man/man1" / (tool.name + ".1.gz")));
+    const std::string page =
+        Output("zcat " + Quoted(prefix / "share/man/man1" / (tool.name + ".1.gz")));
     EXPECT_NE(page.find("/opt/rivex/share/rivex/examples"), std::string::npos) << tool.name;
     EXPECT_EQ(page.find("/usr/share/rivex"), std::string::npos) << tool.name;
   }
@@ -130,8 +131,7 @@ TEST(Install, UninstallRemovesWhatWasInstalledAndNothingElse) {
   std::ofstream(prefix / "share/mine.txt") << "not the reader's\n";
   std::ofstream(prefix / "bin/other-program") << "#!/bin/sh\n";
   ASSERT_TRUE(Output("DESTDIR=" + Quoted(root.path()) + " cmake -DMANIFEST=" + Quoted(manifest) +
-                     " -P " +
-                     Quoted(kSource + "/cmake/uninstall.cmake") + " >/dev/null")
+                     " -P " + Quoted(kSource + "/cmake/uninstall.cmake") + " >/dev/null")
                   .ends_with("status=0\n"));
   std::vector<std::string> left;
   for (const auto& entry : fs::recursive_directory_iterator(root.path())) {
@@ -169,7 +169,8 @@ TEST(Install, AFolderWithoutIssuesIsSaidAfterTheRunWithWhereTheSampleIs) {
               "status=0\n");
     // Esc until it ends: out of the issue menu, then through the farewell show.
     const auto start = std::chrono::steady_clock::now();
-    while (!fs::exists(status) && std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
+    while (!fs::exists(status) &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
       std::this_thread::sleep_for(std::chrono::milliseconds(400));
       RunCommand(tmux + "send-keys Escape 2>/dev/null");
     }
@@ -178,8 +179,10 @@ TEST(Install, AFolderWithoutIssuesIsSaidAfterTheRunWithWhereTheSampleIs) {
     EXPECT_EQ(Contents(status), "0\n") << c.folder;
     const std::string said = Contents(err);
     if (c.said) {
-      EXPECT_EQ(said, "rivex: no issue (ZYRAN.0nn) in the folder read; the sample magazine is in " +
-                          sample.string() + ": rivex " + sample.string() + "\n");
+      EXPECT_EQ(said,
+                "rivex: no issue (ZYRAN.0nn) in the folder read\n"
+                "rivex: to read the sample magazine: rivex " +
+                    sample.string() + "\n");
     } else {
       EXPECT_EQ(said, "") << c.folder;
     }
@@ -229,10 +232,9 @@ TEST(ManualPages, EveryPageHasNoWarningItsSectionsAndEveryOption) {
       EXPECT_NE(text.find(option), std::string::npos) << tool.name << ": " << option;
     }
   }
-  const std::string rivex =
-      Output("groff -man -Tutf8 -P-cbou " + Quoted(kSource + "/man/rivex.1"));
-  for (const char* words : {"KEYS", "FILES", "ENVIRONMENT", "ZYRAN_C.0nn", "RIVEX_COLOR",
-                            "128 + n", "/usr/share/rivex/examples"}) {
+  const std::string rivex = Output("groff -man -Tutf8 -P-cbou " + Quoted(kSource + "/man/rivex.1"));
+  for (const char* words : {"KEYS", "FILES", "ENVIRONMENT", "ZYRAN_C.0nn", "RIVEX_COLOR", "128 + n",
+                            "/usr/share/rivex/examples"}) {
     EXPECT_NE(rivex.find(words), std::string::npos) << words;
   }
 }
@@ -251,16 +253,21 @@ class Completions : public ::testing::Test {
   std::string Bash(const std::string& line) const {
     const std::string script =
         "source /usr/share/bash-completion/bash_completion 2>/dev/null; shopt -s extglob; "
-        "source " + Quoted(kSource + "/dist/completions/rivex.bash") + "; "
-        "COMP_WORDS=(" + line + "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); "
-        "[[ \"" + line + "\" == *' ' ]] && { COMP_WORDS+=(''); COMP_CWORD=$((COMP_CWORD + 1)); }; "
+        "source " +
+        Quoted(kSource + "/dist/completions/rivex.bash") +
+        "; "
+        "COMP_WORDS=(" +
+        line +
+        "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); "
+        "[[ \"" +
+        line +
+        "\" == *' ' ]] && { COMP_WORDS+=(''); COMP_CWORD=$((COMP_CWORD + 1)); }; "
         "_rivex \"${COMP_WORDS[0]}\"; printf '%s\\n' \"${COMPREPLY[@]}\" | LC_ALL=C sort";
     return RunCommand("cd " + Quoted(dir_.path()) + " && bash -c " + Quoted(script) + " 2>&1");
   }
   std::string Fish(const std::string& line) const {
-    const std::string script =
-        "source " + Quoted(kSource + "/dist/completions/rivex.fish") + "; complete -C" +
-        Quoted(line) + " | cut -f1 | LC_ALL=C sort";
+    const std::string script = "source " + Quoted(kSource + "/dist/completions/rivex.fish") +
+                               "; complete -C" + Quoted(line) + " | cut -f1 | LC_ALL=C sort";
     return RunCommand("cd " + Quoted(dir_.path()) + " && fish -N -c " + Quoted(script) + " 2>&1");
   }
   Scratch dir_;
@@ -343,8 +350,7 @@ TEST_F(Package, RunsWhereItIsUnpackedWithEveryFileInItsPlace) {
   EXPECT_EQ(version.rfind("Rivex 1.O1\nbuild ", 0), 0u) << version;
   EXPECT_TRUE(version.ends_with("status=0\n")) << version;
   // The checker finds nothing in the sample magazine it comes with.
-  EXPECT_TRUE(Output(Quoted(usr / "bin/rivex-check") + " " +
-                     Quoted(usr / "share/rivex/examples"))
+  EXPECT_TRUE(Output(Quoted(usr / "bin/rivex-check") + " " + Quoted(usr / "share/rivex/examples"))
                   .ends_with("status=0\n"));
 }
 
@@ -383,9 +389,9 @@ TEST_F(Package, PassesLintianAndTheDesktopValidators) {
   }
   const fs::path share = root_.path() / "usr/share";
   if (Have("desktop-file-validate")) {
-    EXPECT_EQ(Output("desktop-file-validate " +
-                     Quoted(share / "applications/org.rivex.vga.desktop")),
-              "status=0\n");
+    EXPECT_EQ(
+        Output("desktop-file-validate " + Quoted(share / "applications/org.rivex.vga.desktop")),
+        "status=0\n");
   }
   if (Have("appstreamcli")) {
     const std::string said = Output("appstreamcli validate --pedantic --no-net " +

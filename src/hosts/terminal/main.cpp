@@ -54,15 +54,14 @@ void SayWhenNoIssueWasFound(rivex::Machine& machine) {
   if (machine.dos.FindFirst(rivex::kIssueSearchPattern, rivex::kIssueSearchAttributes).error == 0) {
     return;
   }
-  std::string message = "no issue (ZYRAN.0nn) in the folder read";
+  Say("no issue (ZYRAN.0nn) in the folder read");
   std::error_code error;
   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
   const std::filesystem::path sample =
       program.parent_path().parent_path() / "share" / "rivex" / "examples";
   if (!error && std::filesystem::is_directory(sample, error)) {
-    message += "; the sample magazine is in " + sample.string() + ": rivex " + sample.string();
+    Say("to read the sample magazine: rivex " + sample.string());
   }
-  Say(message);
 }
 
 }  // namespace

@@ -23,7 +23,8 @@ namespace {
 
 constexpr int kMaxFactor = 16;
 
-constexpr const char* kUsage = "usage: rivex-vga [--scale N] [--] [DIR | ARCHIVE.zip] | -h | --help\n";
+constexpr const char* kUsage =
+    "usage: rivex-vga [--scale N] [--] [DIR | ARCHIVE.zip] | -h | --help\n";
 constexpr const char* kHelp =
     "usage: rivex-vga [--scale N] [--] [DIR | ARCHIVE.zip]\n"
     "       rivex-vga -h | --help\n"
