@@ -11,32 +11,31 @@ _rivex_files() {
   COMPREPLY+=($(compgen -d -- "$cur"))
 }
 
+# The options in $1 where the word starts with -, else folders and the files of pattern $2.
+_rivex_options_or_files() {
+  if [[ $cur == -* ]]; then
+    COMPREPLY=($(compgen -W "$1" -- "$cur"))
+  else
+    _rivex_files "$2"
+  fi
+}
+
 _rivex() {
   local cur prev
   cur=${COMP_WORDS[COMP_CWORD]}
   prev=${COMP_WORDS[COMP_CWORD-1]}
   COMPREPLY=()
   case $1 in
-    rivex)
-      if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W '--help -h --version --' -- "$cur"))
-      else
-        _rivex_files '*.@(zip|ZIP)'
-      fi ;;
+    rivex) _rivex_options_or_files '--help -h --version --' '*.@(zip|ZIP)' ;;
     rivex-vga)
       if [[ $prev == --scale ]]; then
         COMPREPLY=($(compgen -W '1 2 3 4' -- "$cur"))
-      elif [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W '--scale --help -h --' -- "$cur"))
       else
-        _rivex_files '*.@(zip|ZIP)'
+        _rivex_options_or_files '--scale --help -h --' '*.@(zip|ZIP)'
       fi ;;
     rivex-check)
-      if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W '--json --help -h --version --' -- "$cur"))
-      else
-        _rivex_files '@(zyran|ZYRAN)?(_c|_C).0[0-9][0-9]'
-      fi ;;
+      _rivex_options_or_files '--json --help -h --version --' \
+        '@(zyran|ZYRAN)?(_c|_C).0[0-9][0-9]' ;;
     rivex-shot)
       case $prev in
         --dir) _rivex_files ''; return ;;

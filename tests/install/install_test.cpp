@@ -273,40 +273,69 @@ class Completions : public ::testing::Test {
   Scratch dir_;
 };
 
-TEST_F(Completions, BashOffersOptionsFoldersAndTheFilesEachToolReads) {
-  if (!Have("bash")) GTEST_SKIP() << "bash is not installed";
+TEST_F(Completions, OfferOptionsFoldersAndTheFilesEachToolReads) {
   struct Case {
-    std::string line, offered;
+    std::string shell, line, offered;
   } cases[] = {
-      {"rivex ", "NEW.ZIP\nmags\nold.zip\n"},
-      {"rivex --", "--\n--help\n--version\n"},
-      {"rivex-vga --s", "--scale\n"},
-      {"rivex-vga --scale ", "1\n2\n3\n4\n"},
-      {"rivex-check ", "ZYRAN.001\nmags\nzyran_c.001\n"},
-      {"rivex-check --j", "--json\n"},
-      {"rivex-shot --dir ", "mags\n"},
-      {"rivex-shot --keys E", "End\nEnter\nEsc\n"},
-      {"rivex-shot --every", "--every-frame\n"},
+      {"bash", "rivex ", "NEW.ZIP\nmags\nold.zip\n"},
+      {"bash", "rivex --", "--\n--help\n--version\n"},
+      {"bash", "rivex-vga --s", "--scale\n"},
+      {"bash", "rivex-vga --scale ", "1\n2\n3\n4\n"},
+      {"bash", "rivex-check ", "ZYRAN.001\nmags\nzyran_c.001\n"},
+      {"bash", "rivex-check --j", "--json\n"},
+      {"bash", "rivex-shot --dir ", "mags\n"},
+      {"bash", "rivex-shot --keys E", "End\nEnter\nEsc\n"},
+      {"bash", "rivex-shot --every", "--every-frame\n"},
+      {"fish", "rivex ", "NEW.ZIP\nmags/\nold.zip\n"},
+      {"fish", "rivex --v", "--version\n"},
+      {"fish", "rivex-vga --sc", "--scale\n"},
+      {"fish", "rivex-shot --keys P", "PgDn\nPgUp\n"},
   };
-  for (const Case& c : cases) EXPECT_EQ(Bash(c.line), c.offered) << c.line;
-}
-
-TEST_F(Completions, FishOffersOptionsFoldersAndArchives) {
-  if (!Have("fish")) GTEST_SKIP() << "fish is not installed";
-  struct Case {
-    std::string line, offered;
-  } cases[] = {
-      {"rivex ", "NEW.ZIP\nmags/\nold.zip\n"},
-      {"rivex --v", "--version\n"},
-      {"rivex-vga --sc", "--scale\n"},
-      {"rivex-shot --keys P", "PgDn\nPgUp\n"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(Fish(c.line), c.offered) << c.line;
+  for (const Case& c : cases) {
+    if (!Have(c.shell)) {
+      std::printf("%s is not installed: its completions are not tried\n", c.shell.c_str());
+      continue;
+    }
+    EXPECT_EQ(c.shell == "bash" ? Bash(c.line) : Fish(c.line), c.offered)
+        << c.shell << ": " << c.line;
+  }
 }
 
 TEST_F(Completions, ZshReadsItsCompletionFile) {
   if (!Have("zsh")) GTEST_SKIP() << "zsh is not installed";
   EXPECT_EQ(Output("zsh -n " + Quoted(kSource + "/dist/completions/_rivex")), "status=0\n");
+}
+
+// The build's version is worked out at every build from the commit checked out, and its
+// header rewritten only when it changes, so that nothing is rebuilt for the same version.
+TEST(BuildVersion, FollowsTheCommitAndIsRewrittenOnlyWhenItChanges) {
+  if (!Have("git")) GTEST_SKIP() << "git is not installed";
+  Scratch repo;
+  const std::string git = "git -C " + Quoted(repo.path()) +
+                          " -c user.name=t -c user.email=t@t -c commit.gpgsign=false ";
+  const fs::path header = repo.path() / "out/build_version.h";
+  const auto write_version = [&] {
+    return Output("cmake -DSOURCE_DIR=" + Quoted(repo.path()) + " -DVERSION=1.2.3 -DOUTPUT=" +
+                  Quoted(header) + " -P " + Quoted(kSource + "/cmake/build_version.cmake"));
+  };
+  const auto commit = [&] {
+    const std::string said = Output(git + "rev-parse --short HEAD");
+    return said.substr(0, said.find('\n'));
+  };
+  ASSERT_TRUE(
+      Output(git + "init -q && " + git + "commit -q --allow-empty -m one").ends_with("status=0\n"));
+  ASSERT_EQ(write_version(), "status=0\n");
+  EXPECT_EQ(Contents(header), "#define RIVEX_BUILD_VERSION \"1.2.3 (" + commit() + ")\"\n");
+  // The same commit: the header is left as it was.
+  fs::last_write_time(header, fs::last_write_time(header) - std::chrono::hours(1));
+  const auto written = fs::last_write_time(header);
+  ASSERT_EQ(write_version(), "status=0\n");
+  EXPECT_EQ(fs::last_write_time(header), written);
+  // A commit made since: the header says it.
+  ASSERT_TRUE(Output(git + "commit -q --allow-empty -m two").ends_with("status=0\n"));
+  ASSERT_EQ(write_version(), "status=0\n");
+  EXPECT_EQ(Contents(header), "#define RIVEX_BUILD_VERSION \"1.2.3 (" + commit() + ")\"\n");
+  EXPECT_NE(fs::last_write_time(header), written);
 }
 
 // Builds the package as `make package` does, and checks it as Debian would.
