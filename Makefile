@@ -1,8 +1,10 @@
-# Entry points: `make` builds everything into build/, `make run` starts the reader on the
-# sample magazine, `make test` runs every test, `make bench` the benchmarks, `make fuzz`
+# Entry points: `make` builds everything into build/, `make run` builds the reader alone and
+# starts it on the sample magazine, `make test` builds and runs every test, `make bench` the benchmarks, `make fuzz`
 # every fuzz target for FUZZ_SECONDS each (in build-fuzz/, with clang), `make test-asan`
 # every test built with AddressSanitizer and UndefinedBehaviorSanitizer (in build-asan/),
-# `make web` the page in build/web/ (WebAssembly, in build-web/), `make web-run` serves it.
+# `make web` the page in build/web/ (WebAssembly, in build-web/), `make web-run` serves it,
+# `make install` and `make uninstall`, `make package` a Debian package. Each build is
+# configured by its preset of CMakePresets.json: default, asan, fuzz, web.
 BUILD := build
 PREFIX := /usr/local
 FUZZ_BUILD := build-fuzz
@@ -15,13 +17,15 @@ JOBS := $(shell nproc 2>/dev/null || echo 2)
 # they run at least four at a time even on a machine of two cores.
 TEST_JOBS := $(shell n=$(JOBS); [ $$n -lt 4 ] && n=4; echo $$n)
 
-.PHONY: all build run test bench fuzz test-asan golden docs install package deps-build \
+.PHONY: all configure build run test bench fuzz test-asan golden docs install uninstall package deps-build \
   deps-test deps-bench deps-fuzz deps-package deps-web web web-build web-run clean
 
 all: build
 
-build:
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+configure:
+	@cmake --preset default -B $(BUILD) >/dev/null
+
+build: configure
 	@cmake --build $(BUILD) -j $(JOBS) -- --no-print-directory
 
 deps-build:
@@ -42,28 +46,29 @@ deps-bench:
 deps-fuzz:
 	@tools/install-deps.sh fuzz
 
+# Only the reader and what it is made of: the tests wait for `make` or `make test`.
 run: deps-build
-	@$(MAKE) --no-print-directory build
+	@$(MAKE) --no-print-directory configure
+	@cmake --build $(BUILD) -j $(JOBS) --target rivex -- --no-print-directory
 	@cd examples && ../$(BUILD)/rivex
 
 # The browser tests need the page built: where its tools cannot be had, they are skipped
 # (and say so) while every other test still runs. The benchmarks are built too, so that they
 # keep building.
 test: deps-test
-	@cmake -S . -B $(BUILD) -DRIVEX_BENCH=ON >/dev/null
+	@cmake --preset default -B $(BUILD) -DBUILD_TESTING=ON -DRIVEX_BENCH=ON >/dev/null
 	@$(MAKE) --no-print-directory build
 	@if tools/install-deps.sh web; then $(MAKE) --no-print-directory web-build; \
 	  else echo "rivex: the web tools could not be installed: the page's tests are skipped"; fi
 	@cd $(BUILD) && ctest --output-on-failure -j $(TEST_JOBS)
 
 bench: deps-bench
-	@cmake -S . -B $(BUILD) -DRIVEX_BENCH=ON >/dev/null
+	@cmake --preset default -B $(BUILD) -DRIVEX_BENCH=ON >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS) -- --no-print-directory
 	@bench/run.sh $(BUILD)
 
 fuzz: deps-fuzz
-	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-	  -DRIVEX_FUZZ=ON >/dev/null
+	@cmake --preset fuzz -B $(FUZZ_BUILD) >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) -- --no-print-directory
 	@fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
@@ -71,7 +76,7 @@ fuzz: deps-fuzz
 # pseudo-terminals, go to files; any file there fails the run.
 SANITIZER_LOGS := $(CURDIR)/$(ASAN_BUILD)/sanitizer-logs
 test-asan: deps-test
-	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRIVEX_SANITIZE=ON >/dev/null
+	@cmake --preset asan -B $(ASAN_BUILD) -DBUILD_TESTING=ON >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS) -- --no-print-directory
 	@rm -rf $(SANITIZER_LOGS) && mkdir -p $(SANITIZER_LOGS)
 	@cd $(ASAN_BUILD) && \
@@ -81,10 +86,19 @@ test-asan: deps-test
 	  if [ -n "$$(ls -A $(SANITIZER_LOGS))" ]; then cat $(SANITIZER_LOGS)/*; status=1; fi; \
 	  exit $$status
 
-# Installs the programs and the manual page under PREFIX; DESTDIR, when set, is put before it.
+# Installs the programs, stripped, their manual pages, the sample magazine, the shell
+# completions and the desktop files under PREFIX; DESTDIR, when set, is put before it.
+# `make uninstall` removes what the last `make install` put in place, as the list kept of
+# it says (CMake's own install_manifest.txt is written again by every install, the
+# package's and the tests' among them).
+INSTALLED := $(BUILD)/installed-files.txt
 install: deps-build
 	@$(MAKE) --no-print-directory build
-	@cmake --install $(BUILD) --prefix $(PREFIX)
+	@cmake --install $(BUILD) --prefix $(PREFIX) --strip
+	@cp $(BUILD)/install_manifest.txt $(INSTALLED)
+
+uninstall:
+	@cmake -DMANIFEST=$(INSTALLED) -P cmake/uninstall.cmake && rm -f $(INSTALLED)
 
 # A Debian package of the same, in build/packages/.
 package: deps-package

@@ -11,12 +11,16 @@ build=(cmake make g++ libgtest-dev pkg-config libfreetype-dev libpng-dev zlib1g-
 # The window and sixel tests run on a virtual X display, xterm in its "fixed" font, and
 # photograph their windows.
 x_tests=(xvfb xterm xfonts-base x11-apps xdotool libx11-dev)
+# The package is checked as Debian checks its own, its desktop files with the freedesktop
+# and AppStream validators, and its completions in the shells they are for.
+package_checks=(dpkg-dev lintian desktop-file-utils appstream bash-completion zsh fish)
 case "${1:-build}" in
   build) wanted=("${build[@]}") ;;
-  test) wanted=("${build[@]}" pkg-config libbenchmark-dev libvterm-dev tmux groff-base dpkg-dev "${x_tests[@]}") ;;
+  test) wanted=("${build[@]}" pkg-config libbenchmark-dev libvterm-dev tmux groff-base
+              "${package_checks[@]}" "${x_tests[@]}") ;;
   bench) wanted=("${build[@]}" pkg-config libbenchmark-dev libvterm-dev less python3) ;;
   fuzz) wanted=("${build[@]}" clang libclang-rt-14-dev pkg-config libvterm-dev) ;;
-  package) wanted=("${build[@]}" dpkg-dev) ;;
+  package) wanted=("${build[@]}" "${package_checks[@]}") ;;
   # The page: Emscripten and the node modules its tools need, Python's http.server, and the
   # browser its tests drive. Node itself may come from elsewhere than Debian: any node will
   # do, and npm is asked for only where there is none.

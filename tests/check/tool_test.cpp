@@ -171,14 +171,15 @@ TEST(ToolTest, ExitStatusTwoForUsageErrorsAndWhatCannotBeRead) {
     std::string err;
   } cases[] = {
       {"--bogus",
-       "rivex-check: unknown option '--bogus'\nusage: rivex-check [--json] [DIR | FILE...]\n"},
+       "rivex-check: unknown option '--bogus'\nusage: rivex-check [--json] [--] [DIR | FILE...]\n"
+       "       rivex-check -h | --help | --version\n"},
       {"no-such-folder", "rivex-check: 'no-such-folder': No such file or directory\n"},
       {"README.md",
        "rivex-check: 'README.md' is neither an issue file (ZYRAN.0nn) nor a contents file "
        "(ZYRAN_C.0nn)\n"},
       {"''",
        "rivex-check: an empty path names no folder or file\nusage: rivex-check [--json] "
-       "[DIR | FILE...]\n"},
+       "[--] [DIR | FILE...]\n       rivex-check -h | --help | --version\n"},
   };
   for (const auto& c : cases) {
     const Ran ran = RunTool(c.args);
@@ -191,7 +192,7 @@ TEST(ToolTest, ExitStatusTwoForUsageErrorsAndWhatCannotBeRead) {
 TEST(ToolTest, HelpAndVersion) {
   const Ran help = RunTool("--help");
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind("usage: rivex-check [--json] [DIR | FILE...]\n", 0), 0u);
+  EXPECT_EQ(help.out.rfind("usage: rivex-check [--json] [--] [DIR | FILE...]\n", 0), 0u);
   EXPECT_NE(help.out.find("JSON Lines"), std::string::npos);
   const Ran version = RunTool("--version");
   EXPECT_EQ(version.status, 0);

@@ -413,7 +413,7 @@ TEST(Program, HelpAndVersionNeedNoTerminal) {
   const std::string binary = Quoted(std::string(RIVEX_BINARY_DIR) + "/rivex");
   for (const char* option : {"--help", "-h"}) {
     const std::string out = RunCommand(binary + " " + option + " </dev/null 2>&1; echo status=$?");
-    EXPECT_EQ(out.rfind("usage: rivex [DIR | ARCHIVE.zip]", 0), 0u) << out;
+    EXPECT_EQ(out.rfind("usage: rivex [--] [DIR | ARCHIVE.zip]", 0), 0u) << out;
     EXPECT_TRUE(out.ends_with("\nstatus=0\n")) << out;
     EXPECT_NE(out.find("Esc is the way out"), std::string::npos) << out;
     EXPECT_NE(out.find("Ctrl-C is a key"), std::string::npos) << out;
@@ -430,7 +430,7 @@ TEST(Program, ACommandLineItCannotFollowIsAUsageError) {
   const fs::path dir = MakeTempDir("rivex-usage");
   std::ofstream(dir / "notes.txt") << "not a magazine\n";
   const std::string binary = Quoted(std::string(RIVEX_BINARY_DIR) + "/rivex");
-  const std::string usage = "usage: rivex [DIR | ARCHIVE.zip] | --help | --version\n";
+  const std::string usage = "usage: rivex [--] [DIR | ARCHIVE.zip] | -h | --help | --version\n";
   struct Case {
     std::string arguments, problem;
   };

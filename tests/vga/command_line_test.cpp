@@ -43,7 +43,7 @@ Ended RunVga(const std::vector<std::string>& args, const EnvChanges& env,
 TEST(VgaCommandLine, HelpPrintsTheUsage) {
   const Ended ended = RunVga({"--help"}, kNoDisplay);
   EXPECT_EQ(ended.status, 0);
-  EXPECT_NE(ended.output.find("usage: rivex-vga [--scale N] [DIR]"), std::string::npos)
+  EXPECT_NE(ended.output.find("usage: rivex-vga [--scale N] [--] [DIR | ARCHIVE.zip]"), std::string::npos)
       << ended.output;
   EXPECT_NE(ended.output.find("Alt+Enter"), std::string::npos) << ended.output;
 }

@@ -12,29 +12,37 @@
 namespace rivex {
 
 const char* const kShotUsage =
-    "usage: rivex-shot [--dir DIR] [--keys KEYS] [--at-end | --every-frame] [--after MS]\n"
-    "                  [--scale N] [--aspect] (--png FILE | --text FILE | --ansi FILE)\n"
-    "       rivex-shot --draw ANSI-FILE [--scale N] [--aspect] (--png | --text | --ansi) FILE\n";
+    "usage: rivex-shot [--dir DIR] [--keys KEYS] [--at-end | --every-frame]\n"
+    "                  [--after MS] [--scale N] [--aspect] OUTPUT\n"
+    "       rivex-shot --draw ANSI-FILE [--scale N] [--aspect] OUTPUT\n"
+    "       rivex-shot -h | --help\n"
+    "where OUTPUT is one of --png FILE, --text FILE, --ansi FILE\n";
 
 const char* const kShotHelp =
-    "Runs the magazine reader in DIR (default: the current folder) on a virtual clock, types\n"
-    "the keys, and writes what the screen shows.\n"
+    "Runs the magazine reader in DIR (default: the current folder) on a virtual\n"
+    "clock, types the keys, and writes what the screen shows.\n"
     "\n"
-    "  --keys KEYS     keys to type, separated by commas: Up, Down, PgUp, PgDn, Home, End,\n"
-    "                  Enter, Esc, or a single character (\"Enter,Down,Down,Enter,PgDn\")\n"
-    "  (default)       the screen once the program waits for the key after the last one\n"
-    "  --at-end        after the keys, Esc until the program ends: the screen it leaves\n"
-    "  --every-frame   FILE-0001, FILE-0002, ...: every frame that shows something new\n"
-    "  --after MS      the screen MS milliseconds of the program's time after the last key\n"
+    "  --dir DIR       the folder of the magazine\n"
+    "  --keys KEYS     keys to type, separated by commas: Up, Down, PgUp, PgDn, Home,\n"
+    "                  End, Enter, Esc, or a single character (\"Enter,Down,Enter\")\n"
+    "  (default)       the screen once the program waits for the key after the last\n"
+    "  --at-end        after the keys, Esc until the program ends: the screen it\n"
+    "                  leaves\n"
+    "  --every-frame   FILE-0001, FILE-0002, ...: every frame that shows something\n"
+    "                  new\n"
+    "  --after MS      the screen MS milliseconds of the program's time after the\n"
+    "                  last key (0 to 3600000)\n"
     "  --png FILE      the VGA's picture, 720x400 (or 320x200 for the logo)\n"
     "  --scale N       the picture N times as large (1 to 8)\n"
     "  --aspect        the shape of the VGA's 4:3 screen: 720x540, 640x480\n"
     "  --text FILE     the 25 rows in UTF-8\n"
     "  --ansi FILE     the 25 rows in truecolor, for `cat` in a terminal\n"
-    "  --draw FILE     draws an ANSI file on a cleared screen as the title art is drawn,\n"
-    "                  without its SAUCE record, and writes that screen instead; the file\n"
-    "                  is a regular file of at most 1 MiB (1,048,576 bytes)\n"
+    "  --draw FILE     draws an ANSI file on a cleared screen as the title art is\n"
+    "                  drawn, without its SAUCE record, and writes that screen\n"
+    "                  instead; the file is a regular file of at most 1 MiB\n"
+    "  -h, --help      this text\n"
     "\n"
+    "An option's value may also be given as --NAME=VALUE.\n"
     "Exit status: 0 written, 1 not written (the message says why), 2 a usage error.\n";
 
 namespace {

@@ -2,15 +2,19 @@
 
 namespace rivex {
 
-const char* const kUsageLine = "usage: rivex [DIR | ARCHIVE.zip] | --help | --version";
+const char* const kUsageLine = "usage: rivex [--] [DIR | ARCHIVE.zip] | -h | --help | --version";
 
 const char* const kHelpText =
-    "usage: rivex [DIR | ARCHIVE.zip]\n"
-    "       rivex --help | --version\n"
+    "usage: rivex [--] [DIR | ARCHIVE.zip]\n"
+    "       rivex -h | --help | --version\n"
     "\n"
     "Reads the disk magazine Zyran (issue files ZYRAN.0nn with their contents files\n"
-    "ZYRAN_C.0nn) in DIR, in a ZIP archive, or in the current folder, in a terminal of at\n"
-    "least 80x25.\n"
+    "ZYRAN_C.0nn) in DIR, in a ZIP archive, or in the current folder, in a terminal\n"
+    "of at least 80x25.\n"
+    "\n"
+    "  -h, --help    this text\n"
+    "  --version     the reader's version and the build's\n"
+    "  --            what follows is the folder or archive, even if it starts with -\n"
     "\n"
     "  issue menu    Up, Down choose   Enter open    Esc quit, with the farewell show\n"
     "  article menu  Up, Down choose   Enter read    Esc back to the issues\n"
@@ -19,11 +23,12 @@ const char* const kHelpText =
     "Esc is the way out; Ctrl-C is a key like any other, as it was on the PC.\n"
     "Ctrl-Z suspends the reader as it does any program.\n"
     "\n"
-    "An archive is read in place; where several of its folders hold issues, name one as\n"
-    "ARCHIVE.zip/FOLDER.\n"
+    "An archive is read in place; where several of its folders hold issues, name one\n"
+    "as ARCHIVE.zip/FOLDER.\n"
     "\n"
     "Environment: RIVEX_COLOR=truecolor|256|16 sets the colours the terminal is sent,\n"
-    "RIVEX_GRAPHICS=kitty|sixel|blocks how the farewell logo is drawn.\n";
+    "RIVEX_GRAPHICS=kitty|sixel|blocks how the farewell logo is drawn,\n"
+    "RIVEX_PALETTE=on|off whether fades change the terminal's own palette.\n";
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   CommandLine line;

@@ -9,10 +9,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/issue_catalogue.h"
 #include "core/menu_frame.h"
 #include "core/program.h"
 #include "hosts/archive/zip_folder.h"
@@ -44,6 +46,23 @@ int UsageError(const std::string& problem) {
   Say(problem);
   std::fprintf(stderr, "%s\n", rivex::kUsageLine);
   return rivex::kUsageStatus;
+}
+
+// Once the terminal is given back after a run in a folder that holds no issue (the menu was
+// empty), says so, and where the sample magazine installed with the reader is: in
+// share/rivex/examples beside the bin/ the program runs from.
+void SayWhenNoIssueWasFound(rivex::Machine& machine) {
+  if (machine.dos.FindFirst(rivex::kIssueSearchPattern, rivex::kIssueSearchAttributes).error == 0) {
+    return;
+  }
+  Say("no issue (ZYRAN.0nn) in the folder read");
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  const std::filesystem::path sample =
+      program.parent_path().parent_path() / "share" / "rivex" / "examples";
+  if (!error && std::filesystem::is_directory(sample, error)) {
+    Say("to read the sample magazine: rivex " + sample.string());
+  }
 }
 
 }  // namespace
@@ -109,6 +128,7 @@ int main(int argc, char** argv) {
       if (archive != nullptr) {
         for (const std::string& note : archive->Notes()) Say(note);
       }
+      SayWhenNoIssueWasFound(machine);
       return status;
     } catch (const rivex::TerminalSignalled& ended) {
       host.Leave();

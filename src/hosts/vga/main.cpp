@@ -25,15 +25,20 @@ namespace {
 
 constexpr int kMaxFactor = 16;
 
-constexpr const char* kUsage = "usage: rivex-vga [--scale N] [DIR]\n";
+constexpr const char* kUsage =
+    "usage: rivex-vga [--scale N] [--] [DIR | ARCHIVE.zip] | -h | --help\n";
 constexpr const char* kHelp =
-    "usage: rivex-vga [--scale N] [DIR]\n"
+    "usage: rivex-vga [--scale N] [--] [DIR | ARCHIVE.zip]\n"
+    "       rivex-vga -h | --help\n"
     "\n"
     "Reads the disk magazine in DIR (default: the current folder; ZYRAN.0nn and\n"
     "ZYRAN_C.0nn), or in a ZIP archive of them, in a window that shows it as a VGA\n"
     "monitor did.\n"
     "\n"
-    "  --scale N     the window at N times 720x540 (default: the largest that fits)\n"
+    "  --scale N     the window at N times 720x540, N from 1 to 16 (default: the\n"
+    "                largest that fits)\n"
+    "  -h, --help    this text\n"
+    "  --            what follows is the folder or archive, even if it starts with -\n"
     "\n"
     "  issue menu    Up, Down choose   Enter open    Esc quit, with the farewell show\n"
     "  article menu  Up, Down choose   Enter read    Esc back to the issues\n"

@@ -13,29 +13,33 @@
 
 namespace rivex {
 
-const char* const kCheckUsage = "usage: rivex-check [--json] [DIR | FILE...]\n";
+const char* const kCheckUsage =
+    "usage: rivex-check [--json] [--] [DIR | FILE...]\n"
+    "       rivex-check -h | --help | --version\n";
 
 const char* const kCheckHelp =
-    "Reads the magazine's issues in DIR (default: the current folder), or the issue and\n"
-    "contents files named, as the reader reads them, and says every place where the reader\n"
-    "will show something the author probably did not mean, one line each:\n"
+    "Reads the magazine's issues in DIR (default: the current folder), or the issue\n"
+    "and contents files named, as the reader reads them, and says every place where\n"
+    "the reader will show something the author probably did not mean, one line each:\n"
     "\n"
-    "  FILE:LINE: error: message      the reader fails there, or an article shows nothing\n"
-    "                                 or cannot be reached\n"
-    "  FILE:LINE: warning: message    text cut, colour codes shown as typed, lines that\n"
-    "                                 run on, and the like\n"
+    "  FILE:LINE: error: message      the reader fails there, or an article shows\n"
+    "                                 nothing or cannot be reached\n"
+    "  FILE:LINE: warning: message    text cut, colour codes shown as typed, lines\n"
+    "                                 that run on, and the like\n"
     "\n"
-    "in file and line order (FILE: alone for the file as a whole), then a summary line.\n"
-    "Nothing is written anywhere.\n"
+    "in file and line order (FILE: alone for the file as a whole), then a summary\n"
+    "line. Nothing is written anywhere.\n"
     "\n"
-    "  --json      the findings as JSON Lines, one object a line and no summary:\n"
-    "              {\"file\", \"line\" (null for the whole file), \"severity\", \"kind\",\n"
-    "              \"message\"}, where \"kind\" is a stable code such as \"empty-article\"\n"
-    "  --help      this text\n"
-    "  --version   the version\n"
+    "  --json        the findings as JSON Lines, one object a line and no summary:\n"
+    "                {\"file\", \"line\" (null for the whole file), \"severity\",\n"
+    "                \"kind\", \"message\"}, where \"kind\" is a stable code such as\n"
+    "                \"empty-article\"\n"
+    "  -h, --help    this text\n"
+    "  --version     the version\n"
+    "  --            what follows are folders and files, even if they start with -\n"
     "\n"
-    "Exit status: 0 nothing found, 1 findings, 2 a usage error or a folder or file that\n"
-    "cannot be read, such as a FILE that is no regular file (a FIFO, a device).\n";
+    "Exit status: 0 nothing found, 1 findings, 2 a usage error or a folder or file\n"
+    "that cannot be read, such as a FILE that is no regular file (a FIFO, a device).\n";
 
 std::variant<CheckOptions, CheckHelp, CheckVersion, CheckUsageError> ParseCheckArguments(
     std::span<const std::string_view> args) {
