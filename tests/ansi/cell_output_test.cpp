@@ -159,6 +159,39 @@ TEST(CarriageReturn, LeavesCursorLeftOfWindowWhereItIs) {
   EXPECT_EQ(d.CursorRow(), 5);
 }
 
+// On the bottom row a line feed scrolls and moves the cursor nowhere, also when it lies
+// beside the window; a row higher up it goes down through SetCursor, which pulls it inside.
+TEST(LineFeed, OnTheBottomRowLeavesACursorBesideTheWindowWhereItIs) {
+  const struct {
+    std::uint8_t column, row;  // 0-based, set through the BIOS
+    bool scrolls;
+    std::uint8_t want_column, want_row;
+  } kCases[] = {
+      {3, 9, true, 3, 9},     // left of the window, bottom row
+      {60, 9, true, 60, 9},   // right of it
+      {20, 9, true, 20, 9},   // inside, for comparison
+      {60, 7, false, 29, 8},  // right of it, a row above the bottom
+  };
+  for (const ScrollWay& way : kScrollWays) {
+    for (const auto& c : kCases) {
+      SCOPED_TRACE(std::string(way.name) + ", cursor " + std::to_string(c.column) + "," +
+                   std::to_string(c.row));
+      Driver d;
+      d.machine.console.SetWindow(11, 6, 30, 10);
+      d.machine.console.VideoDirect = way.video_direct;
+      d.machine.console.SnowSafe = way.snow_safe;
+      d.FillScreen();
+      const auto before = ScreenBytes(d);
+      d.machine.bios.SetCursorPosition(0, c.row, c.column);
+      d.ansi.cells.LineFeed();
+      EXPECT_EQ(ScreenBytes(d),
+                c.scrolls ? Scrolled(before, d.machine.console.ScreenWindow, 0x07) : before);
+      EXPECT_EQ(d.ansi.cells.GetCursor().column, c.want_column);
+      EXPECT_EQ(d.ansi.cells.GetCursor().row, c.want_row);
+    }
+  }
+}
+
 TEST(SnowWait, EndsWhileDisplayDrawsWithInterruptsOff) {
   Driver d;
   d.ansi.cells.SnowWait();
@@ -193,6 +226,44 @@ TEST(SnowWait, AStoreDuringTheBlankWaitsForItsEnd) {
   EXPECT_EQ(Machine::FrameAt(d.host.NowUs()), 0);
   EXPECT_EQ(Vga::StatusAt(d.host.NowUs()) & 0x09, 0);
   EXPECT_EQ(Vga::StatusAt(d.host.NowUs() - 1) & 0x01, 0x01);
+}
+
+// A host that notes, each time the machine sleeps, whether interrupts are on.
+class InterruptWatch : public HeadlessHost {
+ public:
+  void Wait(std::int64_t until_us, bool wake_on_key, KeySink& keys) override {
+    if (machine) slept_with_interrupts.push_back(machine->interrupts_enabled());
+    HeadlessHost::Wait(until_us, wake_on_key, keys);
+  }
+  const Machine* machine = nullptr;
+  std::vector<bool> slept_with_interrupts;
+};
+
+// The wait for the blank to end is made with interrupts on; they go off only once the
+// display draws, for the store alone, and no time passes while they are off.
+TEST(SnowWait, InterruptsStayOnUntilTheBlankEnds) {
+  const struct {
+    const char* name;
+    std::int64_t start_us;  // into frame 3
+    bool waits;
+  } kStarts[] = {
+      {"in the retrace", 100, true},
+      {"in the blank after the retrace", 900, true},
+      {"while the display draws", 5000, false},
+  };
+  for (const auto& start : kStarts) {
+    SCOPED_TRACE(start.name);
+    InterruptWatch host;
+    Machine machine(host);
+    AnsiDevice ansi(machine);
+    host.Wait(Machine::FrameStartUs(3) + start.start_us, false, machine.keyboard);
+    host.machine = &machine;
+    ansi.cells.SnowWait();
+    EXPECT_FALSE(machine.interrupts_enabled());
+    EXPECT_EQ(Vga::StatusAt(host.NowUs()) & 0x09, 0);
+    EXPECT_EQ(!host.slept_with_interrupts.empty(), start.waits);
+    for (const bool on : host.slept_with_interrupts) EXPECT_TRUE(on);
+  }
 }
 
 // Started in the vertical blank, a snow-safe scroll stores nothing until it has watched the

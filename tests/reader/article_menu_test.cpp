@@ -190,6 +190,33 @@ TEST_F(ArticleMenuTest, PagerReturnsToTheSameListAndHighlight) {
   EXPECT_FALSE(screens[14].cursor_visible);
 }
 
+// Opening an issue sets the console's foreground to white, and the menu's first drawing
+// clears the screen in it; the pager's mode set gives back grey for the drawings after it.
+// Each visit of the issue starts in white again.
+TEST_F(ArticleMenuTest, FirstDrawingOfAVisitClearsInWhiteLaterOnesInGrey) {
+  OpenIssue(OneArticle(3), NumberedContents(2));
+  run.host.Press(kEnter);  // the pager
+  run.host.Press(kEsc);    // back in the menu
+  run.host.Press(kEsc);    // the issue menu
+  run.host.Press(kEnter);  // the issue again
+  EXPECT_EQ(run.Run(), std::nullopt);
+  const auto& screens = run.host.screens;
+  ASSERT_EQ(screens.size(), 6u);
+  ASSERT_EQ(screens[2].Attr(1, 25), 0x57);  // the pager
+  const struct {
+    std::size_t screen;
+    std::uint8_t blank;
+  } drawings[] = {{1, 0x0F}, {3, 0x07}, {5, 0x0F}};
+  for (const auto& d : drawings) {
+    SCOPED_TRACE("screen " + std::to_string(d.screen));
+    const FrameCopy& s = screens[d.screen];
+    ExpectList(s, 1, 2, 1);
+    EXPECT_EQ(s.Attr(11, 3), d.blank);  // after the list row's text
+    for (int row = 5; row <= 12; ++row) EXPECT_EQ(s.Attr(1, row), d.blank) << row;
+    EXPECT_EQ(s.Attr(80, 2), d.blank);  // after the column header
+  }
+}
+
 TEST_F(ArticleMenuTest, EmptyContentsStillOpensArticleOne) {
   dir.WriteLines("ZYRAN.001", OneArticle(2));
   dir.Write("ZYRAN_C.001", "");

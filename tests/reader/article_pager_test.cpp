@@ -1,6 +1,9 @@
 // The article pager, run as part of the whole program in a fixture folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -168,6 +171,67 @@ TEST_F(PagerTest, ColourOfTheLastRowSpreadsAfterTheFirstRedraw) {
   EXPECT_EQ(run.Last().Attr(1, 1), 12);
   EXPECT_EQ(run.Last().Attr(1, 23), 12);
   EXPECT_EQ(run.Last().Attr(1, 24), 12);
+}
+
+// Each row of a redraw is blanked in the colour the row before it left (for the first row,
+// the colour the last drawing left), then written from its own first code on.
+TEST_F(PagerTest, RedrawBlanksEachRowInTheColourInForce) {
+  OpenArticle(
+      {"START 1;", "~12" + TextLine(1), TextLine(2), TextLine(3) + "~14", TextLine(4), "END 1;"});
+  EXPECT_EQ(run.Run(), std::nullopt);
+  const FrameCopy& s = run.host.screens[2];
+  ExpectView(s, 1, 4);
+  const struct {
+    int row;
+    std::uint8_t text, blank;
+  } rows[] = {
+      {1, 12, 14},  // blanked in the 14 that ended the first page, then coded 12
+      {2, 12, 12},
+      {3, 12, 12},  // the code at its end changes only what comes after it
+      {4, 14, 14},
+  };
+  for (const auto& r : rows) {
+    for (int c = 1; c <= 4; ++c) EXPECT_EQ(s.Attr(c, r.row), r.text) << r.row << "," << c;
+    for (int c = 5; c <= 80; ++c) EXPECT_EQ(s.Attr(c, r.row), r.blank) << r.row << "," << c;
+  }
+  EXPECT_EQ(s.Attr(1, 5), 7);  // below the article: as the clear left it
+}
+
+// The pager waits for the end of the retrace in which its fade-in ends, and its first
+// redraw for the end of the next: the faded-in first page stands on show for one frame.
+TEST_F(PagerTest, FirstRedrawWaitsForTheRetraceAfterTheFadeIn) {
+  std::vector<std::string> issue = OneArticle(30);
+  issue[24] = "~12" + TextLine(24);  // the first page's last row: the redraw shows row 1 in 12
+  OpenArticle(issue);
+  std::int64_t last_palette_write = -1;
+  run.machine.vga.on_out = [&](std::uint16_t port, std::uint8_t) {
+    if (port == Vga::kDacData && run.host.screens.size() == 2) {
+      last_palette_write = run.machine.NowUs();
+    }
+  };
+  struct Shown {
+    std::int64_t time_us;
+    std::uint8_t attr;
+    std::array<std::uint8_t, 768> dac;
+  };
+  std::vector<Shown> shown;
+  run.host.on_present = [&](const Frame& frame) {
+    const FrameCopy f(frame);
+    if (run.host.screens.size() == 2) shown.push_back({f.time_us, f.Attr(1, 1), f.dac});
+  };
+  EXPECT_EQ(run.Run(), std::nullopt);
+  ASSERT_GE(last_palette_write, 0);
+  const std::int64_t read_at = run.host.screens[2].time_us;
+  EXPECT_TRUE(AtRetraceEnd(read_at));
+  EXPECT_EQ(Machine::FrameAt(read_at), Machine::FrameAt(last_palette_write) + 1);
+  const auto first_of_frame = std::find_if(shown.begin(), shown.end(), [&](const Shown& f) {
+    return Machine::FrameAt(f.time_us) == Machine::FrameAt(read_at);
+  });
+  ASSERT_NE(first_of_frame, shown.end());
+  EXPECT_LT(first_of_frame->time_us, read_at);
+  EXPECT_EQ(first_of_frame->dac, run.Last().dac);  // faded in
+  EXPECT_EQ(first_of_frame->attr, 7);              // the first page, not yet redrawn
+  EXPECT_EQ(run.Last().Attr(1, 1), 12);
 }
 
 TEST_F(PagerTest, ColourCarriesOnAfterTheCodedLineLeavesTheView) {
