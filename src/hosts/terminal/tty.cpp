@@ -17,23 +17,30 @@ namespace rivex {
 
 namespace {
 
+// The modes Rivex changes are the user's: the terminal is asked to save them as found
+// (XTSAVE) before they change, and on every way out they are set as most terminals start,
+// then restored as saved (XTRESTORE), which a terminal that keeps no saved modes ignores.
 constexpr std::string_view kEnterScreen =
-    "\x1b[?1049h"   // the alternate screen
-    "\x1b[?25l"     // cursor hidden
-    "\x1b[?7l"      // no autowrap: a write in the last column never scrolls
-    "\x1b[?1007h";  // the wheel sends Up and Down, and selection stays the user's
+    "\x1b[?7;25;1000;1006;1007s"  // the user's modes saved
+    "\x1b[?1049h"                 // the alternate screen
+    "\x1b[?25l"                   // cursor hidden
+    "\x1b[?7l"                    // no autowrap: a write in the last column never scrolls
+    "\x1b[?1000h"                 // presses reported, the wheel's among them (a multiplexer
+                                  // keeps its wheel to itself otherwise) ...
+    "\x1b[?1006h"                 // ... in the SGR form
+    "\x1b[?1007h";                // the wheel as Up and Down where no press is reported
 constexpr std::string_view kLeaveScreen =
     "\x1b[?2026l"  // no update left half open
-    "\x1b[r"       // whole-screen scrolling
     "\x1b[0m"
-    "\x1b[?1007l"
-    "\x1b[?7h"
-    "\x1b[?25h"
+    "\x1b[?1000l\x1b[?1006l\x1b[?1007l\x1b[?7h\x1b[?25h"
+    "\x1b[?7;25;1000;1006;1007r"  // the user's modes restored
+    "\x1b[r"                      // whole-screen scrolling
     "\x1b[?1049l";
 // What the terminal gets when what it had not read yet is dropped: CAN abandons a control
 // sequence in progress, then the leave sequence.
 constexpr std::string_view kCancelAndLeave =
-    "\x18\x1b[?2026l\x1b[r\x1b[0m\x1b[?1007l\x1b[?7h\x1b[?25h\x1b[?1049l";
+    "\x18\x1b[?2026l\x1b[0m\x1b[?1000l\x1b[?1006l\x1b[?1007l\x1b[?7h\x1b[?25h"
+    "\x1b[?7;25;1000;1006;1007r\x1b[r\x1b[?1049l";
 static_assert(kCancelAndLeave.substr(1) == kLeaveScreen);
 // The kitty keyboard protocol's "disambiguate" flag pushed onto the alternate screen's stack
 // of keyboard modes, with a question whose answer says the flags now in force; and popped,
@@ -41,7 +48,8 @@ static_assert(kCancelAndLeave.substr(1) == kLeaveScreen);
 constexpr std::string_view kPushKeyboard = "\x1b[>1u\x1b[?u";
 constexpr std::string_view kPopKeyboard = "\x1b[<u";
 constexpr std::string_view kCancelPopAndLeave =
-    "\x18\x1b[<u\x1b[?2026l\x1b[r\x1b[0m\x1b[?1007l\x1b[?7h\x1b[?25h\x1b[?1049l";
+    "\x18\x1b[<u\x1b[?2026l\x1b[0m\x1b[?1000l\x1b[?1006l\x1b[?1007l\x1b[?7h\x1b[?25h"
+    "\x1b[?7;25;1000;1006;1007r\x1b[r\x1b[?1049l";
 static_assert(kCancelPopAndLeave.substr(1, kPopKeyboard.size()) == kPopKeyboard &&
               kCancelPopAndLeave.substr(1 + kPopKeyboard.size()) == kLeaveScreen);
 

@@ -37,15 +37,16 @@ class Tty {
   Tty(const Tty&) = delete;
   Tty& operator=(const Tty&) = delete;
 
-  // Raw keys, the alternate screen, cursor hidden, no autowrap, the wheel as arrow keys.
-  // Again after a stop, whatever the shell did meanwhile.
+  // Raw keys, the alternate screen, cursor hidden, no autowrap, the wheel reported; the
+  // modes changed saved first. Again after a stop, whatever the shell did meanwhile.
   void Enter();
   // Raw keys again, the screen untouched: after a stop that was not ours, when the
   // alternate screen is still in place but the shell may have set its own modes. Raw except
   // for the suspend key, which stops the program as it would any other; Ctrl-C and the
   // quit key are keys like the rest.
   void ApplyRawMode();
-  // Everything as it was found: the main screen, cursor shown, modes and colours reset;
+  // Everything as it was found: the main screen, colours reset, the modes changed as
+  // saved (or as terminals start, where the terminal keeps no saved modes);
   // `then` goes out after that, onto the main screen. A frame still going out is dropped
   // and its half-sent sequence cancelled. However long the terminal takes, this returns
   // within two seconds, and the terminal gets the leave sequence in any case.
