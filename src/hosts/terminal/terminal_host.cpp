@@ -59,6 +59,7 @@ TerminalHost::Options TerminalHost::OptionsFromEnvironment() {
   Options options = OptionsFrom(ColourEnvironmentNow(), std::getenv("RIVEX_GRAPHICS"),
                                 std::getenv("RIVEX_PALETTE"));
   options.charset = LocaleCharset();
+  options.capabilities = CapabilitiesOfTerminal(std::getenv("TERM"));
   return options;
 }
 
@@ -103,7 +104,7 @@ TerminalHost::TerminalHost(const Options& options)
   if (graphics_ != Graphics::kBlocks) {
     cell_ = CellSizeFrom({}, size_.columns, size_.rows, size_.pixel_width, size_.pixel_height);
   }
-  renderer_ = ScreenRenderer(colour_, glyphs_);
+  renderer_ = ScreenRenderer(colour_, glyphs_, options_.capabilities);
   // One round of questions for all that the environment leaves open, sent at once; the
   // answers are taken as they come, however late, while the first frames go out (the
   // program starts on a black screen).
@@ -160,7 +161,7 @@ void TerminalHost::TakeAnswers(const TerminalAnswers& answers) {
   // shows again in full, as after a resize.
   colour_ = colour;
   graphics_ = graphics;
-  renderer_ = ScreenRenderer(colour_, glyphs_);
+  renderer_ = ScreenRenderer(colour_, glyphs_, options_.capabilities);
   rendered_current_ = false;
   picture_current_ = false;
   frame_pending_ = have_frame_;
