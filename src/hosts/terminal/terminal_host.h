@@ -11,6 +11,8 @@
 //                    8859-1, the line-drawing set and ASCII
 //   screen_renderer  what the terminal shows + the cells wanted -> the bytes between them
 //   tty              raw mode, non-blocking output, signals, the terminal as found at the end
+//   system_seam      the calls POSIX lacks (signalfd, ppoll, prctl) beside their POSIX forms
+//   terminal_capabilities  which sequences the terminal's terminfo entry says it takes
 //   output_pacing    when the next frame may go: the terminal's answer to the last is back
 //   terminal_host    the Host: time, waiting without spinning, at most 70 presents a second
 #pragma once

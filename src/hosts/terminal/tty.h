@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "hosts/terminal/system_seam.h"
 #include "hosts/terminal/terminal_bounds.h"
 
 namespace rivex {
@@ -84,11 +85,11 @@ class Tty {
   // Appends what standard input holds to `into`, without waiting.
   ReadResult Read(std::string& into);
   // The next signal that arrived, or 0.
-  int NextSignal();
+  int NextSignal() { return signals_.Next(); }
 
   int input_fd() const { return 0; }
   int output_fd() const { return out_fd_; }
-  int signal_fd() const { return signal_fd_; }
+  int signal_fd() const { return signals_.fd(); }
 
  private:
   void SetOutputBlocking(bool blocking);
@@ -96,14 +97,13 @@ class Tty {
   // then, what it holds unread is dropped and only the leave sequence is left for it.
   void DrainForTheEnd();
 
+  ScreenSignals signals_;
   termios saved_modes_{};
   bool entered_ = false;
   bool keys_disambiguated_ = false;
   int out_fd_ = 1;
   bool own_out_fd_ = false;  // a descriptor of our own, so non-blocking is ours alone
   int saved_out_flags_ = 0;
-  int signal_fd_ = -1;
-  sigset_t saved_mask_{};
   std::string unsent_;
   std::size_t sent_ = 0;
 };
