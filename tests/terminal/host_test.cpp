@@ -1376,25 +1376,27 @@ bool PoppedBeforeLeaving(const std::string& out, std::size_t from) {
   return pop != std::string::npos && leave != std::string::npos && pop < leave;
 }
 
+// Every way a run can end, and the status it ends with.
+const struct WayOutCase {
+  const char* name;
+  WayOut way;
+  int signal;  // sent, for kWaitForASignal
+  int status;
+} kWaysOut[] = {
+    {"the end", WayOut::kEnd, 0, 0},
+    {"an error report", WayOut::kErrorReport, 0, 5},
+    {"a lost terminal", WayOut::kLostTerminal, 0, 128 + SIGHUP},
+    {"SIGTERM", WayOut::kWaitForASignal, SIGTERM, 128 + SIGTERM},
+    {"SIGHUP", WayOut::kWaitForASignal, SIGHUP, 128 + SIGHUP},
+    {"SIGINT", WayOut::kWaitForASignal, SIGINT, 128 + SIGINT},
+    {"SIGQUIT", WayOut::kWaitForASignal, SIGQUIT, 128 + SIGQUIT},
+    {"SIGUSR1", WayOut::kWaitForASignal, SIGUSR1, 128 + SIGUSR1},
+    {"a real-time signal", WayOut::kWaitForASignal, SIGRTMIN + 1, 128 + SIGRTMIN + 1},
+    {"a crash", WayOut::kWaitForASignal, SIGSEGV, 1000 + SIGSEGV},
+};
+
 TEST(TerminalHost, TheKittyKeyboardFlagPushedIsPoppedOnEveryWayOut) {
-  const struct {
-    const char* name;
-    WayOut way;
-    int signal;  // sent, for kWaitForASignal
-    int status;
-  } cases[] = {
-      {"the end", WayOut::kEnd, 0, 0},
-      {"an error report", WayOut::kErrorReport, 0, 5},
-      {"a lost terminal", WayOut::kLostTerminal, 0, 128 + SIGHUP},
-      {"SIGTERM", WayOut::kWaitForASignal, SIGTERM, 128 + SIGTERM},
-      {"SIGHUP", WayOut::kWaitForASignal, SIGHUP, 128 + SIGHUP},
-      {"SIGINT", WayOut::kWaitForASignal, SIGINT, 128 + SIGINT},
-      {"SIGQUIT", WayOut::kWaitForASignal, SIGQUIT, 128 + SIGQUIT},
-      {"SIGUSR1", WayOut::kWaitForASignal, SIGUSR1, 128 + SIGUSR1},
-      {"a real-time signal", WayOut::kWaitForASignal, SIGRTMIN + 1, 128 + SIGRTMIN + 1},
-      {"a crash", WayOut::kWaitForASignal, SIGSEGV, 1000 + SIGSEGV},
-  };
-  for (const auto& c : cases) {
+  for (const WayOutCase& c : kWaysOut) {
     Child child(80, 25, [&c](int report) { return KeysThen(report, 1, c.way); });
     AnswerAsKitty(child);
     if (::testing::Test::HasFatalFailure()) return;
@@ -1513,20 +1515,7 @@ const PrivateModes kUsualModes = {{7, true},     {25, true},    {1000, false}, {
 // Whatever way the run ends, the modes it changed are the user's again: as saved, where
 // the terminal saves them, else as terminals start. Wheel and presses were reported.
 TEST(TerminalHost, TheModesChangedAreSavedAndGivenBackOnEveryWayOut) {
-  const struct {
-    const char* name;
-    WayOut way;
-    int signal;  // sent, for kWaitForASignal
-    int status;
-  } cases[] = {
-      {"the end", WayOut::kEnd, 0, 0},
-      {"an error report", WayOut::kErrorReport, 0, 5},
-      {"a lost terminal", WayOut::kLostTerminal, 0, 128 + SIGHUP},
-      {"SIGTERM", WayOut::kWaitForASignal, SIGTERM, 128 + SIGTERM},
-      {"SIGHUP", WayOut::kWaitForASignal, SIGHUP, 128 + SIGHUP},
-      {"a crash", WayOut::kWaitForASignal, SIGSEGV, 1000 + SIGSEGV},
-  };
-  for (const auto& c : cases) {
+  for (const WayOutCase& c : kWaysOut) {
     Child child(80, 25, [&c](int report) { return KeysThen(report, 1, c.way); });
     ASSERT_TRUE(child.ReadUntil("\x1b[c"));
     child.Type("\x1b[?62;c");

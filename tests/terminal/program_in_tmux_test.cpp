@@ -209,6 +209,18 @@ class Pane {
   std::chrono::steady_clock::time_point started_, last_key_{};
 };
 
+// From the pager, Esc through both menus to the end, which gives the terminal back whole.
+::testing::AssertionResult EscapesFromThePagerToTheEnd(Pane& pane) {
+  for (const ScreenTexts* screen : {&kArticleMenu, &kIssueMenu}) {
+    pane.Keys("Escape");
+    if (::testing::AssertionResult shown = pane.Shows(*screen); !shown) return shown;
+  }
+  pane.Keys("Escape");
+  const std::string result = pane.Result();
+  if (result == "status=0 modes=same cooked=yes") return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the run ended with " << result;
+}
+
 TEST(ProgramInTmux, RunsOnTheAlternateScreenAndEscLeavesTheFarewellScreenBehind) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
   Pane pane;
@@ -236,12 +248,7 @@ TEST(ProgramInTmux, EnterLeadsToTheArticlesAndThePagerAndEscBackToTheEnd) {
   ASSERT_TRUE(pane.Shows(kArticleMenu));
   pane.Keys("Enter");
   ASSERT_TRUE(pane.Shows(kPager));
-  pane.Keys("Escape");
-  ASSERT_TRUE(pane.Shows(kArticleMenu));
-  pane.Keys("Escape");
-  ASSERT_TRUE(pane.Shows(kIssueMenu));
-  pane.Keys("Escape");
-  EXPECT_EQ(pane.Result(), "status=0 modes=same cooked=yes");
+  ASSERT_TRUE(EscapesFromThePagerToTheEnd(pane));
   EXPECT_EQ(pane.Query("#{alternate_on}"), "0");
   for (const std::string& text : kFarewell.texts) {
     EXPECT_NE(pane.Screen(false, true).find(text), std::string::npos) << text;
@@ -415,12 +422,7 @@ TEST(ProgramInTmux, TheWheelScrollsThePagerWithTheMouseOn) {
         << pane.Screen();
     EXPECT_EQ(pane.Query("#{pane_in_mode}"), "0") << turn.name;
   }
-  pane.Keys("Escape");
-  ASSERT_TRUE(pane.Shows(kArticleMenu));
-  pane.Keys("Escape");
-  ASSERT_TRUE(pane.Shows(kIssueMenu));
-  pane.Keys("Escape");
-  EXPECT_EQ(pane.Result(), "status=0 modes=same cooked=yes");
+  ASSERT_TRUE(EscapesFromThePagerToTheEnd(pane));
   EXPECT_EQ(pane.Query("#{mouse_any_flag} #{mouse_sgr_flag}"), "0 0");
 }
 
