@@ -2,7 +2,7 @@
 // that never blocks the program, and the signals a terminal program must answer.
 //
 // Signals that only change what the screen should look like (a resize, a stop, a continue)
-// are blocked and read from a descriptor, so none interrupts the program halfway. Signals
+// are read from a descriptor (system_seam.h), so none interrupts the program halfway. Signals
 // that end the process are answered at once, whatever the program is doing: the terminal
 // is given back and the process ends with 128 + the signal's number; a crash gives the
 // terminal back and then dies of its signal. A broken pipe is ignored; the failed write
