@@ -86,6 +86,14 @@ test-asan: deps-test
 	  if [ -n "$$(ls -A $(SANITIZER_LOGS))" ]; then cat $(SANITIZER_LOGS)/*; status=1; fi; \
 	  exit $$status
 
+# The terminal host's POSIX form (RIVEX_POSIX_HOST), as other systems build it, in
+# build-posix/, and the terminal tests on it.
+.PHONY: test-posix
+test-posix: deps-test
+	@cmake -S . -B build-posix -DRIVEX_POSIX_HOST=ON >/dev/null
+	@cmake --build build-posix -j $(JOBS) --target test_terminal -- --no-print-directory
+	@cd build-posix && ctest --output-on-failure -j $(TEST_JOBS) -L '^terminal$$'
+
 # Installs the programs, stripped, their manual pages, the sample magazine, the shell
 # completions and the desktop files under PREFIX; DESTDIR, when set, is put before it.
 # `make uninstall` removes what the last `make install` put in place, as the list kept of

@@ -4,10 +4,11 @@
 #   tools/install-deps.sh build|test|bench|fuzz|package|web
 set -euo pipefail
 
-# The reader reads ZIP archives with zlib; every build builds the tests too, and the archive
-# tests write their good archives with libarchive.
+# The reader reads ZIP archives with zlib and the terminal's terminfo entry with libtinfo;
+# every build builds the tests too, and the archive tests write their good archives with
+# libarchive.
 build=(cmake make g++ libgtest-dev pkg-config libfreetype-dev libpng-dev zlib1g-dev fonts-pc
-       libsdl2-dev libarchive-dev)
+       libsdl2-dev libarchive-dev libncurses-dev)
 # The window and sixel tests run on a virtual X display, xterm in its "fixed" font, and
 # photograph their windows.
 x_tests=(xvfb xterm xfonts-base x11-apps xdotool libx11-dev)

@@ -4,7 +4,9 @@
 
 #include <vterm.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "hosts/render/cp437.h"
 #include "hosts/render/screen_look.h"
@@ -87,6 +89,104 @@ class Emulator {
   VTerm* vt_;
   VTermScreen* screen_;
   VTermScreenCallbacks callbacks_{};
+  bool cursor_visible_ = true;
+};
+
+// A terminal without back-colour erase, as GNU screen is: libvterm reads the bytes, and
+// every cell it erases, clears or scrolls in takes the terminal's own default colours
+// rather than the background in force.
+class EmulatorWithoutBce {
+ public:
+  using Cell = Emulator::Cell;
+
+  EmulatorWithoutBce(int columns, int rows, bool utf8 = true)
+      : vt_(vterm_new(rows, columns)),
+        columns_(columns),
+        cells_(static_cast<std::size_t>(columns) * rows, Erased()) {
+    vterm_set_utf8(vt_, utf8 ? 1 : 0);
+    state_ = vterm_obtain_state(vt_);
+    callbacks_.putglyph = [](VTermGlyphInfo* info, VTermPos pos, void* user) {
+      static_cast<EmulatorWithoutBce*>(user)->Put(info->chars[0], pos);
+      return 1;
+    };
+    callbacks_.moverect = [](VTermRect dest, VTermRect src, void* user) {
+      static_cast<EmulatorWithoutBce*>(user)->Move(dest, src);
+      return 1;
+    };
+    callbacks_.erase = [](VTermRect rect, int, void* user) {
+      auto* self = static_cast<EmulatorWithoutBce*>(user);
+      for (int r = rect.start_row; r < rect.end_row; ++r) {
+        for (int c = rect.start_col; c < rect.end_col; ++c) self->at(c, r) = Erased();
+      }
+      return 1;
+    };
+    callbacks_.settermprop = [](VTermProp prop, VTermValue* value, void* user) {
+      if (prop == VTERM_PROP_CURSORVISIBLE)
+        static_cast<EmulatorWithoutBce*>(user)->cursor_visible_ = value->boolean;
+      return 1;
+    };
+    vterm_state_set_callbacks(state_, &callbacks_, this);
+    vterm_state_reset(state_, 1);
+  }
+  ~EmulatorWithoutBce() { vterm_free(vt_); }
+  EmulatorWithoutBce(const EmulatorWithoutBce&) = delete;
+  EmulatorWithoutBce& operator=(const EmulatorWithoutBce&) = delete;
+
+  void Feed(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+  Cell At(int column, int row) const {
+    return cells_[static_cast<std::size_t>(row) * columns_ + column];
+  }
+  bool cursor_visible() const { return cursor_visible_; }
+  void CursorAt(int& column, int& row) const {
+    VTermPos pos;
+    vterm_state_get_cursorpos(state_, &pos);
+    column = pos.col;
+    row = pos.row;
+  }
+
+ private:
+  static Cell Erased() {
+    Cell cell;
+    cell.default_fg = cell.default_bg = true;
+    return cell;
+  }
+  Cell& at(int column, int row) {
+    return cells_[static_cast<std::size_t>(row) * columns_ + column];
+  }
+  Rgb PenColour(VTermAttr attr, bool& is_default) const {
+    VTermValue value{};
+    vterm_state_get_penattr(state_, attr, &value);
+    is_default = attr == VTERM_ATTR_FOREGROUND ? VTERM_COLOR_IS_DEFAULT_FG(&value.color)
+                                               : VTERM_COLOR_IS_DEFAULT_BG(&value.color);
+    vterm_state_convert_color_to_rgb(state_, &value.color);
+    return {value.color.rgb.red, value.color.rgb.green, value.color.rgb.blue};
+  }
+  void Put(std::uint32_t ch, VTermPos pos) {
+    Cell& cell = at(pos.col, pos.row);
+    cell.ch = ch == 0 ? U' ' : static_cast<char32_t>(ch);
+    cell.fg = PenColour(VTERM_ATTR_FOREGROUND, cell.default_fg);
+    cell.bg = PenColour(VTERM_ATTR_BACKGROUND, cell.default_bg);
+    VTermValue value{};
+    vterm_state_get_penattr(state_, VTERM_ATTR_BLINK, &value);
+    cell.blink = value.boolean;
+    vterm_state_get_penattr(state_, VTERM_ATTR_BOLD, &value);
+    cell.bold = value.boolean;
+  }
+  void Move(VTermRect dest, VTermRect src) {
+    const std::vector<Cell> before = cells_;
+    for (int r = 0; r < dest.end_row - dest.start_row; ++r) {
+      for (int c = 0; c < dest.end_col - dest.start_col; ++c) {
+        at(dest.start_col + c, dest.start_row + r) =
+            before[static_cast<std::size_t>(src.start_row + r) * columns_ + src.start_col + c];
+      }
+    }
+  }
+
+  VTerm* vt_;
+  VTermState* state_ = nullptr;
+  VTermStateCallbacks callbacks_{};
+  int columns_;
+  std::vector<Cell> cells_;
   bool cursor_visible_ = true;
 };
 

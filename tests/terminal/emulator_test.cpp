@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <optional>
 #include <random>
+#include <regex>
 #include <set>
 #include <string>
 
@@ -72,15 +73,18 @@ bool Matches(const Emulator::Cell& got, const Emulator::Cell& want) {
 }
 
 // Renders one frame into the emulator and compares every cell of the terminal.
-class Check {
+template <typename Terminal>
+class CheckOn {
  public:
-  // A terminal of 8-bit characters where `glyphs` are not UTF-8's.
-  Check(int columns, int rows, const GlyphSet& glyphs = GlyphSet())
+  // A terminal of 8-bit characters where `glyphs` are not UTF-8's; one that allows only
+  // `capabilities` of drawing.
+  CheckOn(int columns, int rows, const GlyphSet& glyphs = GlyphSet(),
+          const TerminalCapabilities& capabilities = {})
       : columns_(columns),
         rows_(rows),
         glyphs_(glyphs),
         emulator_(columns, rows, glyphs.charset() == Charset::kUtf8),
-        renderer_(ColourDepth::kTrueColour, glyphs) {}
+        renderer_(ColourDepth::kTrueColour, glyphs, capabilities) {}
 
   void Resize(int columns, int rows) {
     columns_ = columns;
@@ -92,7 +96,9 @@ class Check {
   // cells, whose making is tested on its own; text is checked against the frame.
   void Show(const Frame& frame, const std::string& what, bool expect_from_target = false) {
     const TermScreen target = ComposeScreen(frame, columns_, rows_);
-    emulator_.Feed(renderer_.Render(target));
+    const std::string bytes = renderer_.Render(target);
+    bytes_ += bytes;
+    emulator_.Feed(bytes);
     int wrong = 0;
     for (int r = 0; r < rows_; ++r) {
       for (int c = 0; c < columns_; ++c) {
@@ -116,14 +122,18 @@ class Check {
     }
   }
 
-  Emulator& emulator() { return emulator_; }
+  Terminal& emulator() { return emulator_; }
+  // The bytes of every frame so far.
+  const std::string& bytes() const { return bytes_; }
 
  private:
   int columns_, rows_;
   GlyphSet glyphs_;
-  Emulator emulator_;
+  Terminal emulator_;
   ScreenRenderer renderer_;
+  std::string bytes_;
 };
+using Check = CheckOn<Emulator>;
 
 TEST(Emulator, EveryCodeAndAttributeShowsAsItsGlyphInItsColours) {
   Screens s;
@@ -378,6 +388,81 @@ TEST(Emulator, PagerMovesOfEveryKindShowRightInEveryPlacement) {
     check.Show(s.frame(), size + ", down across the region's edge");
     s.Menu();
     check.Show(s.frame(), size + ", the menu after the pager");
+  }
+}
+
+// A terminal without back-colour erase (GNU screen) erases into its own background: there
+// every blank is written, never erased, and the black around the screen written too, for
+// menus, pages and every move of the pager, in every placement. Its entry may lack the
+// erase of characters as well (screen's) or have it (the erase is still not taken).
+TEST(Emulator, WithoutBackColourEraseEveryBlankIsWrittenInItsColour) {
+  TerminalCapabilities screen;
+  screen.back_colour_erase = false;
+  screen.erase_characters = false;
+  TerminalCapabilities erases_characters;
+  erases_characters.back_colour_erase = false;
+  for (const TerminalCapabilities& can : {screen, erases_characters}) {
+    for (const auto& [columns, rows] :
+         {std::pair{80, 25}, std::pair{97, 33}, std::pair{80, 28}, std::pair{81, 27}}) {
+      Screens s;
+      s.machine.bios.SetCursorShape(0x20, 0);
+      CheckOn<testing::EmulatorWithoutBce> check(columns, rows, GlyphSet(), can);
+      const std::string size = std::to_string(columns) + "x" + std::to_string(rows) +
+                               (can.erase_characters ? " with ECH" : "");
+      s.Menu();
+      check.Show(s.frame(), size + ", the menu");
+      for (const int first : {1, 2, 3, 4, 3, 2, 5, 27, 51, 27, 26, 28, 1}) {
+        s.Pager(first);
+        check.Show(s.frame(), size + ", pager at line " + std::to_string(first));
+      }
+      s.Clear(0x1F);
+      check.Show(s.frame(), size + ", a blue screen");
+      s.Menu();
+      check.Show(s.frame(), size + ", the menu again");
+      if (::testing::Test::HasFatalFailure()) return;
+    }
+  }
+}
+
+// Each sequence a terminal's entry may lack is never sent where it lacks it, and every
+// screen still shows right: the pager's moves, the menu, a clear in colour.
+TEST(Emulator, ASequenceTheTerminalLacksIsNeverSent) {
+  const struct {
+    const char* name;
+    bool TerminalCapabilities::*capability;
+    const char* pattern;  // what the renderer must then never send
+  } cases[] = {
+      {"ECH", &TerminalCapabilities::erase_characters, "\x1b\\[[0-9]*X"},
+      {"EL", &TerminalCapabilities::erase_line, "\x1b\\[K"},
+      {"ED", &TerminalCapabilities::erase_display, "\x1b\\[2J"},
+      {"DECSTBM", &TerminalCapabilities::scroll_region, "\x1b\\[[0-9]*;[0-9]+r"},
+      {"SU and SD", &TerminalCapabilities::scroll_lines, "\x1b\\[[0-9]*[ST]"},
+      {"RI", &TerminalCapabilities::reverse_index, "\x1bM"},
+      {"IL and DL", &TerminalCapabilities::insert_delete_lines, "\x1b\\[[0-9]*[LM]"},
+      {"VPA", &TerminalCapabilities::row_absolute, "\x1b\\[[0-9]*d"},
+      {"CHA", &TerminalCapabilities::column_absolute, "\x1b\\[[0-9]*G"},
+      {"CUU to CUB", &TerminalCapabilities::relative_moves, "\x1b\\[[0-9]*[ABCD]"},
+  };
+  for (const auto& c : cases) {
+    for (const auto& [columns, rows] : {std::pair{80, 25}, std::pair{80, 28}}) {
+      TerminalCapabilities can;
+      can.*c.capability = false;
+      Screens s;
+      s.machine.bios.SetCursorShape(0x20, 0);
+      Check check(columns, rows, GlyphSet(), can);
+      const std::string what = std::string("without ") + c.name + " at " + std::to_string(columns) +
+                               "x" + std::to_string(rows);
+      for (const int first : {1, 2, 3, 2, 1, 5, 4, 27, 51, 28, 27, 26}) {
+        s.Pager(first);
+        check.Show(s.frame(), what + ", pager at line " + std::to_string(first));
+      }
+      s.Menu();
+      check.Show(s.frame(), what + ", the menu");
+      s.Clear(0x1F);
+      check.Show(s.frame(), what + ", a blue screen");
+      if (::testing::Test::HasFatalFailure()) return;
+      EXPECT_FALSE(std::regex_search(check.bytes(), std::regex(c.pattern))) << what;
+    }
   }
 }
 

@@ -11,11 +11,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <limits>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -46,7 +48,8 @@ constexpr std::string_view kEnter = "\x1b[?1049h";
 constexpr std::string_view kLeave = "\x1b[?1049l";
 // Everything the terminal gets on the way out, the last of it the main screen.
 constexpr std::string_view kLeaveAll =
-    "\x1b[?2026l\x1b[r\x1b[0m\x1b[?1007l\x1b[?7h\x1b[?25h\x1b[?1049l";
+    "\x1b[?2026l\x1b[0m\x1b[?1000l\x1b[?1006l\x1b[?1007l\x1b[?7h\x1b[?25h"
+    "\x1b[?7;25;1000;1006;1007r\x1b[r\x1b[?1049l";
 
 struct Recorder : KeySink {
   void PushKey(std::uint8_t code) override { codes += static_cast<char>(code); }
@@ -1373,25 +1376,27 @@ bool PoppedBeforeLeaving(const std::string& out, std::size_t from) {
   return pop != std::string::npos && leave != std::string::npos && pop < leave;
 }
 
+// Every way a run can end, and the status it ends with.
+const struct WayOutCase {
+  const char* name;
+  WayOut way;
+  int signal;  // sent, for kWaitForASignal
+  int status;
+} kWaysOut[] = {
+    {"the end", WayOut::kEnd, 0, 0},
+    {"an error report", WayOut::kErrorReport, 0, 5},
+    {"a lost terminal", WayOut::kLostTerminal, 0, 128 + SIGHUP},
+    {"SIGTERM", WayOut::kWaitForASignal, SIGTERM, 128 + SIGTERM},
+    {"SIGHUP", WayOut::kWaitForASignal, SIGHUP, 128 + SIGHUP},
+    {"SIGINT", WayOut::kWaitForASignal, SIGINT, 128 + SIGINT},
+    {"SIGQUIT", WayOut::kWaitForASignal, SIGQUIT, 128 + SIGQUIT},
+    {"SIGUSR1", WayOut::kWaitForASignal, SIGUSR1, 128 + SIGUSR1},
+    {"a real-time signal", WayOut::kWaitForASignal, SIGRTMIN + 1, 128 + SIGRTMIN + 1},
+    {"a crash", WayOut::kWaitForASignal, SIGSEGV, 1000 + SIGSEGV},
+};
+
 TEST(TerminalHost, TheKittyKeyboardFlagPushedIsPoppedOnEveryWayOut) {
-  const struct {
-    const char* name;
-    WayOut way;
-    int signal;  // sent, for kWaitForASignal
-    int status;
-  } cases[] = {
-      {"the end", WayOut::kEnd, 0, 0},
-      {"an error report", WayOut::kErrorReport, 0, 5},
-      {"a lost terminal", WayOut::kLostTerminal, 0, 128 + SIGHUP},
-      {"SIGTERM", WayOut::kWaitForASignal, SIGTERM, 128 + SIGTERM},
-      {"SIGHUP", WayOut::kWaitForASignal, SIGHUP, 128 + SIGHUP},
-      {"SIGINT", WayOut::kWaitForASignal, SIGINT, 128 + SIGINT},
-      {"SIGQUIT", WayOut::kWaitForASignal, SIGQUIT, 128 + SIGQUIT},
-      {"SIGUSR1", WayOut::kWaitForASignal, SIGUSR1, 128 + SIGUSR1},
-      {"a real-time signal", WayOut::kWaitForASignal, SIGRTMIN + 1, 128 + SIGRTMIN + 1},
-      {"a crash", WayOut::kWaitForASignal, SIGSEGV, 1000 + SIGSEGV},
-  };
-  for (const auto& c : cases) {
+  for (const WayOutCase& c : kWaysOut) {
     Child child(80, 25, [&c](int report) { return KeysThen(report, 1, c.way); });
     AnswerAsKitty(child);
     if (::testing::Test::HasFatalFailure()) return;
@@ -1463,6 +1468,90 @@ TEST(TerminalHost, CtrlZPopsTheKittyKeyboardFlagAndFgPushesItAgain) {
   EXPECT_EQ(child.Report(), "\x1b");  // the second Esc: the first was heard
   EXPECT_EQ(child.Wait(), 0);
   EXPECT_TRUE(PoppedBeforeLeaving(child.output, again));
+}
+
+// The DEC private modes a terminal holds once it has read `bytes`, from `modes`; one that
+// `saves` keeps those XTSAVE names and gives them back at XTRESTORE, others ignore both.
+using PrivateModes = std::map<int, bool>;
+PrivateModes ModesAfter(std::string_view bytes, PrivateModes modes, bool saves) {
+  PrivateModes saved;
+  for (std::size_t at = bytes.find("\x1b[?"); at != std::string_view::npos;
+       at = bytes.find("\x1b[?", at + 1)) {
+    std::vector<int> params(1, 0);
+    std::size_t end = at + 3;
+    for (; end < bytes.size() && (std::isdigit(bytes[end]) || bytes[end] == ';'); ++end) {
+      if (bytes[end] == ';') {
+        params.push_back(0);
+      } else {
+        params.back() = params.back() * 10 + (bytes[end] - '0');
+      }
+    }
+    if (end == bytes.size()) break;
+    for (const int p : params) {
+      switch (bytes[end]) {
+        case 'h':
+        case 'l':
+          modes[p] = bytes[end] == 'h';
+          break;
+        case 's':
+          if (saves && modes.contains(p)) saved[p] = modes[p];
+          break;
+        case 'r':
+          if (saves && saved.contains(p)) modes[p] = saved[p];
+          break;
+      }
+    }
+  }
+  return modes;
+}
+
+// The user's modes as a user of xterm's alternateScroll has them; what a terminal that
+// keeps no saved modes is left with (as most start).
+const PrivateModes kUsersModes = {{7, true},    {25, true},    {1000, false}, {1006, false},
+                                  {1007, true}, {1049, false}, {2026, false}};
+const PrivateModes kUsualModes = {{7, true},     {25, true},    {1000, false}, {1006, false},
+                                  {1007, false}, {1049, false}, {2026, false}};
+
+// Whatever way the run ends, the modes it changed are the user's again: as saved, where
+// the terminal saves them, else as terminals start. Wheel and presses were reported.
+TEST(TerminalHost, TheModesChangedAreSavedAndGivenBackOnEveryWayOut) {
+  for (const WayOutCase& c : kWaysOut) {
+    Child child(80, 25, [&c](int report) { return KeysThen(report, 1, c.way); });
+    ASSERT_TRUE(child.ReadUntil("\x1b[c"));
+    child.Type("\x1b[?62;c");
+    child.ReadUntilQuiet();
+    const PrivateModes running = ModesAfter(child.output, kUsersModes, true);
+    EXPECT_TRUE(running.at(1000) && running.at(1006) && running.at(1049)) << c.name;
+    if (c.signal != 0) {
+      child.Signal(c.signal);
+    } else {
+      child.Type("q");
+    }
+    EXPECT_EQ(child.Wait(), c.status) << c.name;
+    EXPECT_EQ(ModesAfter(child.output, kUsersModes, true), kUsersModes) << c.name;
+    EXPECT_EQ(ModesAfter(child.output, kUsersModes, false), kUsualModes) << c.name;
+  }
+}
+
+// Ctrl-Z gives the user's modes back for as long as the shell has the terminal; fg takes
+// them again, saved afresh.
+TEST(TerminalHost, CtrlZGivesTheModesBackAndFgSavesThemAgain) {
+  Child child(80, 25, [](int report) {
+    return AsAJob([report] { return KeysThen(report, 1, WayOut::kEnd); }, 300ms);
+  });
+  ASSERT_TRUE(child.ReadUntil("\x1b[c"));
+  child.Type("\x1b[?62;c");
+  child.ReadUntilQuiet();
+  child.Type("\x1a");
+  ASSERT_TRUE(child.ReadUntil(kLeave));
+  const std::size_t stopped = child.output.find(kLeave) + kLeave.size();
+  EXPECT_EQ(ModesAfter(child.output.substr(0, stopped), kUsersModes, true), kUsersModes);
+  ASSERT_TRUE(child.ReadUntil(kEnter, stopped));
+  child.ReadUntilQuiet();
+  EXPECT_TRUE(ModesAfter(child.output, kUsersModes, true).at(1000));
+  child.Type("q");
+  EXPECT_EQ(child.Wait(), 0);
+  EXPECT_EQ(ModesAfter(child.output, kUsersModes, true), kUsersModes);
 }
 
 // The machine's clock is the real one less the time spent stopped, plus the key shifts.

@@ -1,6 +1,7 @@
 // build/rivex as a user meets it: in tmux at 80x25, keys typed into the pane, the pane's
 // screen and modes read back.
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,6 +15,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -192,6 +194,7 @@ class Pane {
     });
     return s;
   }
+  fs::path socket() const { return dir_ / "socket"; }
   pid_t Pid() const {
     pid_t pid = 0;
     WaitFor([&] {
@@ -205,6 +208,18 @@ class Pane {
   fs::path dir_;
   std::chrono::steady_clock::time_point started_, last_key_{};
 };
+
+// From the pager, Esc through both menus to the end, which gives the terminal back whole.
+::testing::AssertionResult EscapesFromThePagerToTheEnd(Pane& pane) {
+  for (const ScreenTexts* screen : {&kArticleMenu, &kIssueMenu}) {
+    pane.Keys("Escape");
+    if (::testing::AssertionResult shown = pane.Shows(*screen); !shown) return shown;
+  }
+  pane.Keys("Escape");
+  const std::string result = pane.Result();
+  if (result == "status=0 modes=same cooked=yes") return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the run ended with " << result;
+}
 
 TEST(ProgramInTmux, RunsOnTheAlternateScreenAndEscLeavesTheFarewellScreenBehind) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
@@ -233,12 +248,7 @@ TEST(ProgramInTmux, EnterLeadsToTheArticlesAndThePagerAndEscBackToTheEnd) {
   ASSERT_TRUE(pane.Shows(kArticleMenu));
   pane.Keys("Enter");
   ASSERT_TRUE(pane.Shows(kPager));
-  pane.Keys("Escape");
-  ASSERT_TRUE(pane.Shows(kArticleMenu));
-  pane.Keys("Escape");
-  ASSERT_TRUE(pane.Shows(kIssueMenu));
-  pane.Keys("Escape");
-  EXPECT_EQ(pane.Result(), "status=0 modes=same cooked=yes");
+  ASSERT_TRUE(EscapesFromThePagerToTheEnd(pane));
   EXPECT_EQ(pane.Query("#{alternate_on}"), "0");
   for (const std::string& text : kFarewell.texts) {
     EXPECT_NE(pane.Screen(false, true).find(text), std::string::npos) << text;
@@ -333,6 +343,88 @@ INSTANTIATE_TEST_SUITE_P(EverywhereEverySignal, SignalInTmux,
                            return PlaceName(std::get<0>(info.param)) + "_" +
                                   sigabbrev_np(std::get<1>(info.param));
                          });
+
+// A tmux client attached to the pane's server from a terminal of its own (a pty) of the
+// pane's size: what is written to it comes to tmux as its terminal's input, the mouse's
+// reports among it. What tmux draws on it is read and dropped.
+class Client {
+ public:
+  explicit Client(const Pane& pane) {
+    winsize ws{25, 80, 0, 0};
+    pid_ = forkpty(&master_, nullptr, nullptr, &ws);
+    if (pid_ == 0) {
+      setenv("TERM", "xterm-256color", 1);
+      unsetenv("TMUX");
+      execlp("tmux", "tmux", "-S", pane.socket().c_str(), "attach", "-t", "0", nullptr);
+      _exit(127);
+    }
+    reader_ = std::thread([fd = master_] {
+      char buf[4096];
+      while (read(fd, buf, sizeof buf) > 0) {
+      }
+    });
+  }
+  ~Client() {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+    close(master_);
+    reader_.join();
+  }
+  Client(const Client&) = delete;
+  Client& operator=(const Client&) = delete;
+
+  void Type(std::string_view bytes) {
+    EXPECT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int master_ = -1;
+  std::thread reader_;
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// With tmux's mouse on, a turn of the wheel in the pane reaches the reader, which asks for
+// the mouse's presses: down and up scroll the pager a line each, and up takes the pane into
+// no copy mode. At the end the pane asks for the mouse no more.
+TEST(ProgramInTmux, TheWheelScrollsThePagerWithTheMouseOn) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  Pane pane;
+  pane.Tmux("set -g mouse on");
+  Client client(pane);
+  ASSERT_TRUE(pane.WaitFor([&] { return pane.Query("#{session_attached}") == "1"; }));
+  ASSERT_TRUE(pane.Shows(kIssueMenu));
+  EXPECT_EQ(pane.Query("#{mouse_any_flag} #{mouse_sgr_flag}"), "1 1");
+  pane.Keys("Enter");
+  ASSERT_TRUE(pane.Shows(kArticleMenu));
+  pane.Keys("Enter");
+  ASSERT_TRUE(pane.Shows(kPager));
+  const std::vector<std::string> first = Lines(pane.Screen());
+  ASSERT_GE(first.size(), 4u);
+  const struct {
+    const char* name;
+    const char* report;  // a turn of the wheel, as the terminal tells tmux
+    std::size_t top;     // the row of the first screen then at the top
+  } turns[] = {{"down", "\x1b[<65;40;10M", 3}, {"up", "\x1b[<64;40;10M", 0}};
+  for (const auto& turn : turns) {
+    for (int k = 0; k < 3; ++k) {
+      client.Type(turn.report);
+      std::this_thread::sleep_for(250ms);
+    }
+    EXPECT_TRUE(pane.WaitFor([&] { return Lines(pane.Screen()).at(0) == first[turn.top]; }))
+        << "after three turns " << turn.name << ":\n"
+        << pane.Screen();
+    EXPECT_EQ(pane.Query("#{pane_in_mode}"), "0") << turn.name;
+  }
+  ASSERT_TRUE(EscapesFromThePagerToTheEnd(pane));
+  EXPECT_EQ(pane.Query("#{mouse_any_flag} #{mouse_sgr_flag}"), "0 0");
+}
 
 // Under a shell with job control, Ctrl-Z suspends the reader: the shell gets the terminal
 // back as it was, and fg brings the screen back as it was left.

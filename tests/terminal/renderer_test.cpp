@@ -5,12 +5,12 @@
 #include <string>
 
 #include "effects/palette_fades.h"
-#include "platform/machine.h"
 #include "hosts/render/cp437.h"
 #include "hosts/render/screen_look.h"
 #include "hosts/terminal/screen_renderer.h"
 #include "hosts/terminal/terminal_palette.h"
 #include "hosts/terminal/terminal_screen.h"
+#include "platform/machine.h"
 #include "terminal/screens.h"
 
 namespace rivex {
@@ -294,7 +294,15 @@ TEST(Renderer, TheShortcutsOfTheSearchChooseWhatTheWholeSearchChooses) {
     return TermCell{glyphs[next(12)], palette[next(5)], next(4) == 0 ? palette[next(5)] : kBlack,
                     next(20) == 0};
   };
-  for (const ColourDepth depth : {ColourDepth::kTrueColour, ColourDepth::k256, ColourDepth::k16}) {
+  TerminalCapabilities without_bce;  // as GNU screen's entry has it
+  without_bce.back_colour_erase = false;
+  without_bce.erase_characters = false;
+  const std::pair<ColourDepth, TerminalCapabilities> terminals[] = {
+      {ColourDepth::kTrueColour, {}},
+      {ColourDepth::k256, {}},
+      {ColourDepth::k16, {}},
+      {ColourDepth::kTrueColour, without_bce}};
+  for (const auto& [depth, can] : terminals) {
     for (int run = 0; run < 40; ++run) {
       const bool inside = run % 4 == 3;
       TermScreen screen =
@@ -303,11 +311,12 @@ TEST(Renderer, TheShortcutsOfTheSearchChooseWhatTheWholeSearchChooses) {
         return screen.cells.begin() + static_cast<std::ptrdiff_t>(r) * screen.width;
       };
       for (TermCell& cell : screen.cells) cell = random_cell();
-      ScreenRenderer quick(depth), whole(depth);
+      ScreenRenderer quick(depth, GlyphSet(), can), whole(depth, GlyphSet(), can);
       whole.exhaustive = true;
       for (int frame = 0; frame < 12; ++frame) {
         ASSERT_EQ(quick.Render(screen), whole.Render(screen))
-            << "depth " << static_cast<int>(depth) << ", run " << run << ", frame " << frame;
+            << "depth " << static_cast<int>(depth) << (can.back_colour_erase ? "" : " without bce")
+            << ", run " << run << ", frame " << frame;
         const int top = static_cast<int>(next(12)), bottom = top + 1 + static_cast<int>(next(12));
         const int k = 1 + static_cast<int>(next(bottom - top));
         switch (next(5)) {

@@ -301,6 +301,11 @@ void KeyDecoder::Byte(unsigned char c, KeySink& keys) {
         Hold(c);
         return;
       }
+      if (held_.size() == 2 && c == 'M') {  // a mouse report in the old form: three bytes follow
+        state_ = State::kOldMouse;
+        Hold(c);
+        return;
+      }
       if (c >= 0x20 && c <= 0x3F) {
         Hold(c);
         return;
@@ -323,6 +328,13 @@ void KeyDecoder::Byte(unsigned char c, KeySink& keys) {
       }
       Reset();
       Ground(c, keys);
+      return;
+
+    case State::kOldMouse:  // CSI M, then the button, column and row, each + 32
+      Hold(c);
+      if (held_.size() < 6) return;
+      if (!Wheel(keys, static_cast<unsigned char>(held_[3]) - 32L)) Report(reports_.other_reports);
+      Reset();
       return;
 
     case State::kString:
@@ -434,6 +446,11 @@ void KeyDecoder::EndCsi(KeySink& keys) {
         return;
     }
   }
+  if (marker == '<' && (final == 'M' || final == 'm') && !intermediates) {
+    // A mouse report, CSI < button ; column ; row M (m for a release).
+    if (final == 'm' || !Wheel(keys, p.Get(0, 0, -1))) Report(reports_.other_reports);
+    return;
+  }
   if (marker == '>' && final == 'c' && !intermediates) {
     Report(reports_.secondary_attributes);
     return;
@@ -470,6 +487,23 @@ void KeyDecoder::EndCsi(KeySink& keys) {
     return;
   }
   Extended(keys, CsiKey(final, p.Get(0, 0, 1)));
+}
+
+// A turn of the wheel is Up or Down, whatever Shift, Alt or Ctrl is held; any other button
+// of the mouse is no key (false).
+bool KeyDecoder::Wheel(KeySink& keys, long button) {
+  constexpr long kModifiers = 4 | 8 | 16;
+  if (button < 0) return false;
+  switch (button & ~kModifiers) {
+    case 64:
+      Extended(keys, scan::kUp);
+      return true;
+    case 65:
+      Extended(keys, scan::kDown);
+      return true;
+    default:
+      return false;
+  }
 }
 
 // A key in the kitty keyboard protocol's form, CSI code ; modifiers u, given as the bytes a

@@ -5,9 +5,9 @@
 // What the terminal sends that is no key is taken whole and dropped, however late it comes
 // and however it is split across reads: strings (DCS, OSC, APC, PM, SOS, up to ST or BEL),
 // answers and reports (device attributes, cursor positions, device status, the kitty
-// keyboard protocol's flags, window sizes, mode reports), focus events. The host can learn
-// what came in reports(). A decoder is a pure function of the bytes, the times they came at,
-// and the host's calls.
+// keyboard protocol's flags, window sizes, mode reports), focus events, the mouse's reports
+// but the wheel's, which are Up and Down. The host can learn what came in reports(). A
+// decoder is a pure function of the bytes, the times they came at, and the host's calls.
 #pragma once
 
 #include <cstdint>
@@ -95,7 +95,17 @@ class KeyDecoder {
   void ForgetKeyboardFlags() { disambiguated_ = false; }
 
  private:
-  enum class State { kGround, kEscape, kSs3, kCsi, kLinuxFunction, kString, kStringEscape, kUtf8 };
+  enum class State {
+    kGround,
+    kEscape,
+    kSs3,
+    kCsi,
+    kLinuxFunction,
+    kOldMouse,
+    kString,
+    kStringEscape,
+    kUtf8
+  };
 
   void Byte(unsigned char c, KeySink& keys);
   void Ground(unsigned char c, KeySink& keys);
@@ -105,6 +115,7 @@ class KeyDecoder {
   void Extended(KeySink& keys, std::uint8_t scan_code);
   void EndCsi(KeySink& keys);
   void KittyKey(KeySink& keys, long code, long modifiers, long event);
+  bool Wheel(KeySink& keys, long button);
   void EndString(std::string_view terminator);
   void Report(std::int64_t& counter);
   void Reset();

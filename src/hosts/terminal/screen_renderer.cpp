@@ -124,12 +124,19 @@ bool RowsLookSame(const TermScreen& a, int row_a, const TermScreen& b, int row_b
 // last row (or a reverse index at its first) scrolls it too.
 enum class ScrollWay { kRegion, kRegionEdge, kLines, kEdge };
 
-// Clears the whole terminal to black, with every colour attribute reset.
-std::string ClearAllBytes(ColourDepth depth) {
+// Clears the whole terminal to black, with every colour attribute reset (only resets them
+// where it cannot erase the display).
+std::string ClearAllBytes(ColourDepth depth, const TerminalCapabilities& can) {
   std::string params = "0";
   AppendBackground(params, depth, kBlack);
-  return "\x1b[" + params + "m\x1b[2J";
+  return "\x1b[" + params + (can.erase_display ? "m\x1b[2J" : "m");
 }
+
+// A cell erased where erasing leaves the terminal's own background: how it looks is not
+// known, so it must be drawn. No cell wanted is like it: code 0 is always shown as a blank.
+constexpr TermCell kErased{0, kBlack, kBlack, false};
+// The largest cost of a cursor move: one the terminal cannot make.
+constexpr std::size_t kCannot = std::size_t{1} << 20;
 
 // Sets the scroll region to rows top..bottom of the terminal; this homes the cursor.
 std::string RegionSequence(int top, int bottom) {
@@ -144,14 +151,18 @@ std::string RegionSequence(int top, int bottom) {
 // Draws on a copy of the renderer's state, keeping the state true to the bytes written.
 class Painter {
  public:
-  Painter(ScreenRenderer::State& state, std::string& out, ColourDepth depth, const GlyphSet& glyphs)
-      : s_(state), out_(out), depth_(depth), glyphs_(glyphs) {}
+  Painter(ScreenRenderer::State& state, std::string& out, ColourDepth depth, const GlyphSet& glyphs,
+          const TerminalCapabilities& can)
+      : s_(state), out_(out), depth_(depth), glyphs_(glyphs), can_(can) {}
 
-  // Clears the whole terminal to black and forgets the colours in force.
+  // Clears the whole terminal to black and forgets the colours in force. Where erasing
+  // does not leave black, the area is left to be drawn whole and black written around it.
   void ClearAll() {
-    out_ += ClearAllBytes(depth_);
+    out_ += ClearAllBytes(depth_, can_);
     s_.pen = {std::nullopt, kBlack, false};
-    std::fill(s_.shown.cells.begin(), s_.shown.cells.end(), TermScreen::kOutside);
+    const bool black = ErasesInBlack() && can_.erase_display;
+    std::fill(s_.shown.cells.begin(), s_.shown.cells.end(), black ? TermScreen::kOutside : kErased);
+    if (!black) WriteOutside(0, s_.shown.rows - 1);
   }
 
   // Moves rows top..bottom (of the terminal, inside the drawn area) by `k` rows up (k > 0)
@@ -222,6 +233,32 @@ class Painter {
         }
         break;
     }
+    // The rows brought in, in the terminal's own background where it does not erase in
+    // black: black written where they reach past the area.
+    if (ErasesInBlack()) return;
+    if (k > 0) {
+      WriteOutside(bottom - n + 1, bottom);
+    } else {
+      WriteOutside(top, top + n - 1);
+    }
+  }
+
+  // Whether the terminal can move rows `top..bottom` by `k` rows that way.
+  bool CanScroll(int top, int bottom, int k, ScrollWay way) const {
+    const int last_row = s_.shown.rows - 1;
+    switch (way) {
+      case ScrollWay::kRegion:
+        return can_.scroll_region && can_.scroll_lines;
+      case ScrollWay::kRegionEdge:
+        return can_.scroll_region && (k > 0 || can_.reverse_index);
+      case ScrollWay::kLines:
+        return can_.insert_delete_lines;
+      case ScrollWay::kEdge:
+        // Feeding lines at the screen's edge moves every row above the block too.
+        return top == 0 && (k > 0 || can_.reverse_index) &&
+               (bottom == last_row || can_.insert_delete_lines);
+    }
+    return false;
   }
 
   void ScrollCells(int top, int bottom, int k) {
@@ -231,10 +268,10 @@ class Painter {
     };
     if (k > 0) {
       std::copy(row_begin(top + k), row_begin(bottom + 1), row_begin(top));
-      std::fill(row_begin(bottom + 1 - k), row_begin(bottom + 1), TermScreen::kOutside);
+      std::fill(row_begin(bottom + 1 - k), row_begin(bottom + 1), Erased());
     } else {
       std::copy_backward(row_begin(top), row_begin(bottom + 1 + k), row_begin(bottom + 1));
-      std::fill(row_begin(top), row_begin(top - k), TermScreen::kOutside);
+      std::fill(row_begin(top), row_begin(top - k), Erased());
     }
   }
 
@@ -403,6 +440,27 @@ class Painter {
   }
 
  private:
+  // Whether erasing and scrolling leave cells in the background in force.
+  bool ErasesInBlack() const { return can_.back_colour_erase; }
+  const TermCell& Erased() const { return ErasesInBlack() ? TermScreen::kOutside : kErased; }
+
+  // Black blanks written over the cells of rows from..to that lie outside the drawn area.
+  void WriteOutside(int from, int to) {
+    const TermScreen& sh = s_.shown;
+    for (int r = from; r <= to; ++r) {
+      const bool in_area = r >= sh.top && r < sh.top + sh.height;
+      WriteBlack(0, in_area ? sh.left : sh.columns, r);
+      if (in_area) WriteBlack(sh.left + sh.width, sh.columns, r);
+    }
+  }
+  void WriteBlack(int from, int to, int r) {
+    if (from >= to) return;
+    MoveTo(from, r);
+    SetBackground(kBlack);
+    out_.append(static_cast<std::size_t>(to - from), ' ');
+    s_.cursor_column = to < s_.shown.columns ? to : -1;  // as Put leaves it
+  }
+
   // A run of blanks in one background from (c, r) is erased in one sequence when that is
   // shorter than writing it; returns how many cells it took, or 0.
   int TryErase(const TermScreen& target, int c, int r) {
@@ -425,6 +483,7 @@ class Painter {
     for (int k = end; k < right && !more_after; ++k) more_after = !LooksSame(have[k], want[k]);
     // Erasing to the end of the line reaches past the area, where all is black.
     const bool to_edge = end == right && (right == target.columns || first.bg == kBlack);
+    if (!ErasesInBlack() || !(to_edge ? can_.erase_line : can_.erase_characters)) return 0;
     const int n = last_changed - c + 1;
     const std::string sequence = to_edge ? std::string("\x1b[K") : Csi(n, 'X');
     // Erasing leaves the cursor where it was, so what follows needs a move past the run.
@@ -478,7 +537,7 @@ class Painter {
 
   // Whether the cell can be written again as it is with the colours in force.
   bool Reprintable(const TermCell& cell) const {
-    if (s_.pen.bg != cell.bg) return false;
+    if (s_.pen.bg != cell.bg || cell.glyph == kErased.glyph) return false;
     return IsBlank(cell.glyph) || (s_.pen.fg == cell.fg && s_.pen.blink == cell.blink);
   }
 
@@ -541,11 +600,11 @@ class Painter {
           s_.region_top < 0 || (s_.cursor_row >= s_.region_top && r >= s_.region_top &&
                                 s_.cursor_row <= s_.region_bottom && r <= s_.region_bottom);
       vertical = Vertical::kToRow;
-      vertical_size = CsiSize(r + 1);
+      vertical_size = can_.row_absolute ? CsiSize(r + 1) : kCannot;
       if (relative) {
         const int by = r > s_.cursor_row ? r - s_.cursor_row : s_.cursor_row - r;
         Vertical way = r > s_.cursor_row ? Vertical::kDown : Vertical::kUp;
-        std::size_t size = CsiSize(by);
+        std::size_t size = can_.relative_moves ? CsiSize(by) : kCannot;
         if (r > s_.cursor_row && by <= 2) {
           way = Vertical::kFeeds;
           size = static_cast<std::size_t>(by);
@@ -557,22 +616,23 @@ class Painter {
       }
     }
     Horizontal horizontal = Horizontal::kToColumn;
-    std::size_t horizontal_size = CsiSize(c + 1);
+    std::size_t horizontal_size = can_.column_absolute ? CsiSize(c + 1) : kCannot;
     const auto consider = [&](Horizontal way, std::size_t size) {
       if (size < horizontal_size) {
         horizontal = way;
         horizontal_size = size;
       }
     };
-    consider(Horizontal::kFromLineStart, 1 + (c > 0 ? CsiSize(c) : 0));
+    const bool counted = can_.relative_moves;
+    if (c == 0 || counted) consider(Horizontal::kFromLineStart, 1 + (c > 0 ? CsiSize(c) : 0));
     const int from = s_.cursor_column;
     if (from >= 0) {
       if (c == from) {
         horizontal = Horizontal::kNone;
         horizontal_size = 0;
       }
-      if (c > from) consider(Horizontal::kRight, CsiSize(c - from));
-      if (c < from) consider(Horizontal::kLeft, CsiSize(from - c));
+      if (c > from && counted) consider(Horizontal::kRight, CsiSize(c - from));
+      if (c < from && counted) consider(Horizontal::kLeft, CsiSize(from - c));
       if (r == s_.cursor_row && c > from && c - from <= 4) {
         // Writing the cells in between again can be cheaper than any move.
         std::size_t again = 0;
@@ -644,6 +704,7 @@ class Painter {
   ScreenRenderer::State& s_;
   std::string& out_;
   ColourDepth depth_;
+  const TerminalCapabilities& can_;
   std::size_t limit_ = std::string::npos;
   std::size_t pending_ = 0;
   const GlyphSet& glyphs_;
@@ -787,7 +848,8 @@ std::string ScreenRenderer::Render(const TermScreen& wanted, std::string_view pi
     }
     return RenderShown(InShownColours(direct, depth_), picture, std::move(changes));
   }
-  if (depth_ != ColourDepth::kTrueColour) return RenderShown(InShownColours(direct, depth_), picture);
+  if (depth_ != ColourDepth::kTrueColour)
+    return RenderShown(InShownColours(direct, depth_), picture);
   return RenderShown(direct, picture);
 }
 
@@ -799,7 +861,7 @@ std::string ScreenRenderer::RenderShown(const TermScreen& target, std::string_vi
     state_ = State{};
     state_.shown = TermScreen(target.columns, target.rows, target.left, target.top, target.width,
                               target.height);
-    Painter(state_, out, depth_, glyphs_).ClearAll();
+    Painter(state_, out, depth_, glyphs_, capabilities_).ClearAll();
     out += kHideCursor;
     state_.cursor_shown = false;
     valid_ = true;
@@ -873,10 +935,10 @@ std::string ScreenRenderer::RenderShown(const TermScreen& target, std::string_vi
     };
     State by_colour = p.state;
     std::string by_colour_bytes = p.bytes;
-    Painter diff(p.state, p.bytes, depth_, glyphs_);
+    Painter diff(p.state, p.bytes, depth_, glyphs_, capabilities_);
     diff.Limit(limit(), pending);
     if (diff.Diff(target)) keep(p.state, p.bytes);
-    Painter colours(by_colour, by_colour_bytes, depth_, glyphs_);
+    Painter colours(by_colour, by_colour_bytes, depth_, glyphs_, capabilities_);
     colours.Limit(limit(), pending);
     if (colours.DiffByColour(target)) keep(by_colour, by_colour_bytes);
   };
@@ -884,7 +946,7 @@ std::string ScreenRenderer::RenderShown(const TermScreen& target, std::string_vi
   const auto attempt = [&](std::size_t pending, auto&& how) {
     if (!could_win(pending)) return;
     Prepared p{state_, {}, 0};
-    Painter(p.state, p.bytes, depth_, glyphs_).Then(how);
+    Painter(p.state, p.bytes, depth_, glyphs_, capabilities_).Then(how);
     p.discount = discount(p.state);
     finish(std::move(p), pending);
   };
@@ -902,19 +964,18 @@ std::string ScreenRenderer::RenderShown(const TermScreen& target, std::string_vi
       const std::size_t pending = glyphs_left(top, bottom, k);
       if (!could_win(pending)) return;
       Prepared moved{state_, {}, 0};
-      Painter(moved.state, moved.bytes, depth_, glyphs_).ScrollCells(top, bottom, k);
+      Painter(moved.state, moved.bytes, depth_, glyphs_, capabilities_).ScrollCells(top, bottom, k);
       int column = 0, row = 0;
-      const bool draws =
-          Painter(moved.state, moved.bytes, depth_, glyphs_).FirstToDraw(target, column, row);
+      const bool draws = Painter(moved.state, moved.bytes, depth_, glyphs_, capabilities_)
+                             .FirstToDraw(target, column, row);
       std::optional<Modes> best_modes;
       std::string bytes, best_way_bytes;
       std::size_t least = 0;
       for (const ScrollWay way : kWays) {
-        // Feeding lines at the screen's edge moves every row above the block too.
-        if (way == ScrollWay::kEdge && top != 0) continue;
         static_cast<Modes&>(moved.state) = state_;
         bytes.clear();
-        Painter painter(moved.state, bytes, depth_, glyphs_);
+        Painter painter(moved.state, bytes, depth_, glyphs_, capabilities_);
+        if (!painter.CanScroll(top, bottom, k, way)) continue;
         painter.ScrollBytes(top, bottom, k, way);
         std::size_t cost = bytes.size() - discount(moved.state);
         if (draws) cost += painter.MoveCost(column, row);
@@ -924,6 +985,7 @@ std::string ScreenRenderer::RenderShown(const TermScreen& target, std::string_vi
           least = cost;
         }
       }
+      if (!best_modes) return;
       static_cast<Modes&>(moved.state) = *best_modes;
       moved.bytes = std::move(best_way_bytes);
       moved.discount = discount(moved.state);
@@ -951,7 +1013,7 @@ std::string ScreenRenderer::RenderShown(const TermScreen& target, std::string_vi
     const std::size_t glyphs = static_cast<std::size_t>(
         std::count_if(target.cells.begin(), target.cells.end(),
                       [](const TermCell& c) { return !IsBlank(c.glyph); }));
-    if (exhaustive || ClearAllBytes(depth_).size() + glyphs < best_cost) {
+    if (exhaustive || ClearAllBytes(depth_, capabilities_).size() + glyphs < best_cost) {
       attempt(glyphs, [](Painter& p) { p.ClearAll(); });
     }
   }
@@ -959,12 +1021,12 @@ std::string ScreenRenderer::RenderShown(const TermScreen& target, std::string_vi
   out += best_bytes;
   if (!picture.empty()) {
     // A picture is placed, and a sixel one scrolls, as on the whole screen.
-    Painter(state_, out, depth_, glyphs_).WholeScreen();
+    Painter(state_, out, depth_, glyphs_, capabilities_).WholeScreen();
     out += picture;
     state_.cursor_column = -1;
     state_.cursor_row = -1;
   }
-  Painter(state_, out, depth_, glyphs_).PlaceCursor(target);
+  Painter(state_, out, depth_, glyphs_, capabilities_).PlaceCursor(target);
   region_left_set_ = state_.region_top >= 0;
   if (out.empty()) return out;
   return std::string(kBeginUpdate) + out + std::string(kEndUpdate);

@@ -1,8 +1,9 @@
 // The bytes that take a terminal from what it shows to a new screen. The renderer keeps its
 // own picture of the terminal (cells, colours in force, cursor) and writes only what
 // differs: colours set once for a run, the cheapest cursor move, blanks erased rather than
-// written, and a scroll region when rows have moved as a block. Each frame is one
-// synchronized update. Pure: no tty, so every byte can be checked.
+// written, and a scroll region when rows have moved as a block; only the ways the terminal's
+// capabilities allow (on a terminal without back-colour erase, blanks are written, never
+// erased). Each frame is one synchronized update. Pure: no tty, so every byte can be checked.
 #pragma once
 
 #include <optional>
@@ -12,6 +13,7 @@
 
 #include "hosts/terminal/colour_depth.h"
 #include "hosts/terminal/glyph_set.h"
+#include "hosts/terminal/terminal_capabilities.h"
 #include "hosts/terminal/terminal_palette.h"
 #include "hosts/terminal/terminal_screen.h"
 #include "platform/host.h"
@@ -21,8 +23,9 @@ namespace rivex {
 class ScreenRenderer {
  public:
   explicit ScreenRenderer(ColourDepth depth = ColourDepth::kTrueColour,
-                          GlyphSet glyphs = GlyphSet())
-      : depth_(depth), glyphs_(glyphs) {}
+                          GlyphSet glyphs = GlyphSet(),
+                          const TerminalCapabilities& capabilities = {})
+      : depth_(depth), glyphs_(glyphs), capabilities_(capabilities) {}
 
   // The bytes that make the terminal show `target`; from then on it is what is shown.
   // `picture`, bytes that draw pixels over the cells (or take them away), goes out after
@@ -75,6 +78,7 @@ class ScreenRenderer {
 
   ColourDepth depth_;
   GlyphSet glyphs_;
+  TerminalCapabilities capabilities_;
   KnownPalette palette_;  // the entries as this renderer has set them
   int most_picture_mixes_ = 0;
   State state_;

@@ -2,7 +2,6 @@
 
 #include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,27 +17,12 @@
 #include "hosts/render/kitty.h"
 #include "hosts/render/raster.h"
 #include "hosts/terminal/picture_bytes.h"
+#include "hosts/terminal/system_seam.h"
 #include "hosts/terminal/terminal_screen.h"
 
 namespace rivex {
 
 namespace {
-
-// Stops the process as the suspend key asks, unless its process group is orphaned (no job
-// control shell is there to continue it): then, as the kernel does for such a group, the
-// stop is ignored. Returns whether a continue is on its way.
-bool StopAsAsked() {
-  sigset_t stop;
-  sigemptyset(&stop);
-  sigaddset(&stop, SIGTSTP);
-  // The stop signal's own default action decides; it is held back only for this moment.
-  raise(SIGTSTP);
-  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
-  sigprocmask(SIG_BLOCK, &stop, nullptr);
-  sigset_t pending;
-  sigpending(&pending);
-  return sigismember(&pending, SIGCONT) == 1;
-}
 
 // A value of ours that names none of `names`, or nothing to say. Shown cut, in case it
 // is long, and made visible, since anybody may have set it.
@@ -59,6 +43,7 @@ TerminalHost::Options TerminalHost::OptionsFromEnvironment() {
   Options options = OptionsFrom(ColourEnvironmentNow(), std::getenv("RIVEX_GRAPHICS"),
                                 std::getenv("RIVEX_PALETTE"));
   options.charset = LocaleCharset();
+  options.capabilities = CapabilitiesOfTerminal(std::getenv("TERM"));
   return options;
 }
 
@@ -89,8 +74,8 @@ TerminalHost::TerminalHost(const Options& options)
       options_(options),
       glyphs_(options.charset, options.line_drawing) {
   // The machine's waits are exact, and some short (the end of the retrace a key waits for is
-  // microseconds away): the kernel is asked not to add its usual 50 us to each.
-  prctl(PR_SET_TIMERSLACK, 1000UL, 0UL, 0UL, 0UL);
+  // microseconds away).
+  AskForExactWaits();
   for (const std::string& complaint : options.complaints) {
     std::fprintf(stderr, "%s\n", complaint.c_str());
   }
@@ -103,7 +88,7 @@ TerminalHost::TerminalHost(const Options& options)
   if (graphics_ != Graphics::kBlocks) {
     cell_ = CellSizeFrom({}, size_.columns, size_.rows, size_.pixel_width, size_.pixel_height);
   }
-  renderer_ = ScreenRenderer(colour_, glyphs_);
+  renderer_ = ScreenRenderer(colour_, glyphs_, options_.capabilities);
   // One round of questions for all that the environment leaves open, sent at once; the
   // answers are taken as they come, however late, while the first frames go out (the
   // program starts on a black screen).
@@ -160,7 +145,7 @@ void TerminalHost::TakeAnswers(const TerminalAnswers& answers) {
   // shows again in full, as after a resize.
   colour_ = colour;
   graphics_ = graphics;
-  renderer_ = ScreenRenderer(colour_, glyphs_);
+  renderer_ = ScreenRenderer(colour_, glyphs_, options_.capabilities);
   rendered_current_ = false;
   picture_current_ = false;
   frame_pending_ = have_frame_;
@@ -322,7 +307,7 @@ void TerminalHost::OnSignal(int signal) {
       CollectAnswers();
       tty_.Leave();  // the keyboard flags popped with the rest
       decoder_.ForgetKeyboardFlags();
-      if (!StopAsAsked()) {  // not stopped after all: nothing will continue us
+      if (!ScreenSignals::StopAsAsked()) {  // not stopped after all: nothing will continue us
         clock_.GoOn(RealUs());
         tty_.Enter();
         Resize();
@@ -346,15 +331,9 @@ void TerminalHost::Poll(std::int64_t timeout_us, KeySink& keys) {
   pollfd fds[3] = {{tty_.input_fd(), POLLIN, 0},
                    {tty_.signal_fd(), POLLIN, 0},
                    {tty_.HasUnsent() ? tty_.output_fd() : -1, POLLOUT, 0}};
-  timespec timeout{};
-  timespec* wait = nullptr;
-  if (timeout_us != kForever) {
-    timeout_us = std::max<std::int64_t>(0, timeout_us);
-    timeout.tv_sec = static_cast<time_t>(timeout_us / 1000000);
-    timeout.tv_nsec = static_cast<long>(timeout_us % 1000000) * 1000;
-    wait = &timeout;
-  }
-  if (ppoll(fds, 3, wait, nullptr) <= 0) return;
+  if (WaitForDescriptors(fds, 3,
+                         timeout_us == kForever ? -1 : std::max<std::int64_t>(0, timeout_us)) <= 0)
+    return;
   if (fds[1].revents & POLLIN) {
     while (const int signal = tty_.NextSignal()) OnSignal(signal);
   }

@@ -11,6 +11,8 @@
 //                    8859-1, the line-drawing set and ASCII
 //   screen_renderer  what the terminal shows + the cells wanted -> the bytes between them
 //   tty              raw mode, non-blocking output, signals, the terminal as found at the end
+//   system_seam      the calls POSIX lacks (signalfd, ppoll, prctl) beside their POSIX forms
+//   terminal_capabilities  which sequences the terminal's terminfo entry says it takes
 //   output_pacing    when the next frame may go: the terminal's answer to the last is back
 //   terminal_host    the Host: time, waiting without spinning, at most 70 presents a second
 #pragma once
@@ -32,6 +34,7 @@
 #include "hosts/terminal/output_pacing.h"
 #include "hosts/terminal/picture_bytes.h"
 #include "hosts/terminal/screen_renderer.h"
+#include "hosts/terminal/terminal_capabilities.h"
 #include "hosts/terminal/terminal_query.h"
 #include "hosts/terminal/tty.h"
 #include "platform/host.h"
@@ -95,12 +98,14 @@ class TerminalHost : public Host {
     bool line_drawing = true;
     // TERM names tmux or GNU screen (IsMultiplexer).
     bool multiplexer = false;
+    // Which ways of drawing the terminal allows (its terminfo entry's).
+    TerminalCapabilities capabilities;
     // What the environment set that names nothing, a line each: said on stderr once, as the
     // host starts and before it takes the screen, where it would be drawn over.
     std::vector<std::string> complaints;
   };
-  // The options the environment gives (RIVEX_COLOR, COLORTERM, TERM, RIVEX_GRAPHICS,
-  // RIVEX_PALETTE, and the locale's LC_ALL, LC_CTYPE or LANG).
+  // The options the environment gives (RIVEX_COLOR, COLORTERM, TERM and its terminfo
+  // entry, RIVEX_GRAPHICS, RIVEX_PALETTE, and the locale's LC_ALL, LC_CTYPE or LANG).
   static Options OptionsFromEnvironment();
   // The same from the variables' values (nullptr: unset). A value set but naming nothing
   // is left out, with a complaint; an empty one is as unset.

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <sys/signalfd.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -17,23 +16,30 @@ namespace rivex {
 
 namespace {
 
+// The modes Rivex changes are the user's: the terminal is asked to save them as found
+// (XTSAVE) before they change, and on every way out they are set as most terminals start,
+// then restored as saved (XTRESTORE), which a terminal that keeps no saved modes ignores.
 constexpr std::string_view kEnterScreen =
-    "\x1b[?1049h"   // the alternate screen
-    "\x1b[?25l"     // cursor hidden
-    "\x1b[?7l"      // no autowrap: a write in the last column never scrolls
-    "\x1b[?1007h";  // the wheel sends Up and Down, and selection stays the user's
+    "\x1b[?7;25;1000;1006;1007s"  // the user's modes saved
+    "\x1b[?1049h"                 // the alternate screen
+    "\x1b[?25l"                   // cursor hidden
+    "\x1b[?7l"                    // no autowrap: a write in the last column never scrolls
+    "\x1b[?1000h"                 // presses reported, the wheel's among them (a multiplexer
+                                  // keeps its wheel to itself otherwise) ...
+    "\x1b[?1006h"                 // ... in the SGR form
+    "\x1b[?1007h";                // the wheel as Up and Down where no press is reported
 constexpr std::string_view kLeaveScreen =
     "\x1b[?2026l"  // no update left half open
-    "\x1b[r"       // whole-screen scrolling
     "\x1b[0m"
-    "\x1b[?1007l"
-    "\x1b[?7h"
-    "\x1b[?25h"
+    "\x1b[?1000l\x1b[?1006l\x1b[?1007l\x1b[?7h\x1b[?25h"
+    "\x1b[?7;25;1000;1006;1007r"  // the user's modes restored
+    "\x1b[r"                      // whole-screen scrolling
     "\x1b[?1049l";
 // What the terminal gets when what it had not read yet is dropped: CAN abandons a control
 // sequence in progress, then the leave sequence.
 constexpr std::string_view kCancelAndLeave =
-    "\x18\x1b[?2026l\x1b[r\x1b[0m\x1b[?1007l\x1b[?7h\x1b[?25h\x1b[?1049l";
+    "\x18\x1b[?2026l\x1b[0m\x1b[?1000l\x1b[?1006l\x1b[?1007l\x1b[?7h\x1b[?25h"
+    "\x1b[?7;25;1000;1006;1007r\x1b[r\x1b[?1049l";
 static_assert(kCancelAndLeave.substr(1) == kLeaveScreen);
 // The kitty keyboard protocol's "disambiguate" flag pushed onto the alternate screen's stack
 // of keyboard modes, with a question whose answer says the flags now in force; and popped,
@@ -41,7 +47,8 @@ static_assert(kCancelAndLeave.substr(1) == kLeaveScreen);
 constexpr std::string_view kPushKeyboard = "\x1b[>1u\x1b[?u";
 constexpr std::string_view kPopKeyboard = "\x1b[<u";
 constexpr std::string_view kCancelPopAndLeave =
-    "\x18\x1b[<u\x1b[?2026l\x1b[r\x1b[0m\x1b[?1007l\x1b[?7h\x1b[?25h\x1b[?1049l";
+    "\x18\x1b[<u\x1b[?2026l\x1b[0m\x1b[?1000l\x1b[?1006l\x1b[?1007l\x1b[?7h\x1b[?25h"
+    "\x1b[?7;25;1000;1006;1007r\x1b[r\x1b[?1049l";
 static_assert(kCancelPopAndLeave.substr(1, kPopKeyboard.size()) == kPopKeyboard &&
               kCancelPopAndLeave.substr(1 + kPopKeyboard.size()) == kLeaveScreen);
 
@@ -51,19 +58,22 @@ constexpr int kDrainLimitMs = 2000;
 // terminal that has said it has room is not asked for much more.
 constexpr std::size_t kSharedWriteChunk = 256;
 
-// Signals that change only what the screen should look like; read from a descriptor.
-sigset_t ScreenSignals() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (const int s : {SIGWINCH, SIGCONT, SIGTSTP}) sigaddset(&set, s);
-  return set;
-}
-
 // Signals whose default ends the process without a fault of ours (the real-time signals
 // too): the terminal is given back and the process ends with 128 + n.
-constexpr std::array kEndingSignals = {SIGTERM,   SIGINT,  SIGHUP,  SIGQUIT, SIGUSR1,
-                                       SIGUSR2,   SIGALRM, SIGPOLL, SIGPROF, SIGVTALRM,
-                                       SIGSTKFLT, SIGPWR,  SIGXCPU, SIGXFSZ};
+// Those a system has but POSIX does not name are taken where they are defined.
+constexpr int kEndingSignals[] = {
+    SIGTERM,   SIGINT,  SIGHUP,    SIGQUIT, SIGUSR1, SIGUSR2,
+    SIGALRM,   SIGPROF, SIGVTALRM, SIGXCPU, SIGXFSZ,
+#ifdef SIGPOLL
+    SIGPOLL,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
 // Faults: the terminal is given back and the process dies of its signal.
 constexpr std::array kCrashSignals = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGSYS};
 
@@ -71,7 +81,11 @@ bool IsEndingSignal(int signal) {
   for (const int s : kEndingSignals) {
     if (s == signal) return true;
   }
+#ifdef SIGRTMIN
   return signal >= SIGRTMIN && signal <= SIGRTMAX;
+#else
+  return false;
+#endif
 }
 bool IsCrashSignal(int signal) {
   for (const int s : kCrashSignals) {
@@ -198,13 +212,6 @@ Tty::Tty(Output output) {
   if (tcgetattr(STDIN_FILENO, &saved_modes_) != 0) {
     throw std::runtime_error("cannot read the terminal's modes");
   }
-  const sigset_t signals = ScreenSignals();
-  sigprocmask(SIG_BLOCK, &signals, &saved_mask_);
-  signal_fd_ = signalfd(-1, &signals, SFD_NONBLOCK | SFD_CLOEXEC);
-  if (signal_fd_ < 0) {
-    sigprocmask(SIG_SETMASK, &saved_mask_, nullptr);
-    throw std::runtime_error("cannot take over the terminal's signals");
-  }
   // A descriptor of our own for output, so that making it non-blocking does not reach the
   // shell, which shares standard output's.
   const char* name = output == Output::kOwnDescriptor ? ttyname(STDOUT_FILENO) : nullptr;
@@ -226,12 +233,8 @@ Tty::~Tty() {
   Leave();
   RestoreHandlers();
   if (own_out_fd_) close(out_fd_);
-  // Signals that came after the last wait find the run ended and its exit status set;
-  // unblocked, they would act on the process by their default action instead.
-  while (NextSignal() != 0) {
-  }
-  close(signal_fd_);
-  sigprocmask(SIG_SETMASK, &saved_mask_, nullptr);
+  // Signals that came after the last wait find the run ended and its exit status set: the
+  // screen's signals, given back, drop them.
 }
 
 void Tty::SetOutputBlocking(bool blocking) {
@@ -375,12 +378,6 @@ Tty::ReadResult Tty::Read(std::string& into) {
     return ReadResult::kNothing;
   }
   return ReadResult::kHangUp;  // end of input, or the terminal has gone
-}
-
-int Tty::NextSignal() {
-  signalfd_siginfo info{};
-  if (read(signal_fd_, &info, sizeof info) != static_cast<ssize_t>(sizeof info)) return 0;
-  return static_cast<int>(info.ssi_signo);
 }
 
 }  // namespace rivex

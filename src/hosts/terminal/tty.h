@@ -2,7 +2,7 @@
 // that never blocks the program, and the signals a terminal program must answer.
 //
 // Signals that only change what the screen should look like (a resize, a stop, a continue)
-// are blocked and read from a descriptor, so none interrupts the program halfway. Signals
+// are read from a descriptor (system_seam.h), so none interrupts the program halfway. Signals
 // that end the process are answered at once, whatever the program is doing: the terminal
 // is given back and the process ends with 128 + the signal's number; a crash gives the
 // terminal back and then dies of its signal. A broken pipe is ignored; the failed write
@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "hosts/terminal/system_seam.h"
 #include "hosts/terminal/terminal_bounds.h"
 
 namespace rivex {
@@ -37,15 +38,16 @@ class Tty {
   Tty(const Tty&) = delete;
   Tty& operator=(const Tty&) = delete;
 
-  // Raw keys, the alternate screen, cursor hidden, no autowrap, the wheel as arrow keys.
-  // Again after a stop, whatever the shell did meanwhile.
+  // Raw keys, the alternate screen, cursor hidden, no autowrap, the wheel reported; the
+  // modes changed saved first. Again after a stop, whatever the shell did meanwhile.
   void Enter();
   // Raw keys again, the screen untouched: after a stop that was not ours, when the
   // alternate screen is still in place but the shell may have set its own modes. Raw except
   // for the suspend key, which stops the program as it would any other; Ctrl-C and the
   // quit key are keys like the rest.
   void ApplyRawMode();
-  // Everything as it was found: the main screen, cursor shown, modes and colours reset;
+  // Everything as it was found: the main screen, colours reset, the modes changed as
+  // saved (or as terminals start, where the terminal keeps no saved modes);
   // `then` goes out after that, onto the main screen. A frame still going out is dropped
   // and its half-sent sequence cancelled. However long the terminal takes, this returns
   // within two seconds, and the terminal gets the leave sequence in any case.
@@ -83,11 +85,11 @@ class Tty {
   // Appends what standard input holds to `into`, without waiting.
   ReadResult Read(std::string& into);
   // The next signal that arrived, or 0.
-  int NextSignal();
+  int NextSignal() { return signals_.Next(); }
 
   int input_fd() const { return 0; }
   int output_fd() const { return out_fd_; }
-  int signal_fd() const { return signal_fd_; }
+  int signal_fd() const { return signals_.fd(); }
 
  private:
   void SetOutputBlocking(bool blocking);
@@ -95,14 +97,13 @@ class Tty {
   // then, what it holds unread is dropped and only the leave sequence is left for it.
   void DrainForTheEnd();
 
+  ScreenSignals signals_;
   termios saved_modes_{};
   bool entered_ = false;
   bool keys_disambiguated_ = false;
   int out_fd_ = 1;
   bool own_out_fd_ = false;  // a descriptor of our own, so non-blocking is ours alone
   int saved_out_flags_ = 0;
-  int signal_fd_ = -1;
-  sigset_t saved_mask_{};
   std::string unsent_;
   std::size_t sent_ = 0;
 };
