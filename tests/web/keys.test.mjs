@@ -1,4 +1,4 @@
-// The page's keys as the PC's keyboard buffer holds them.
+// The page's keys as the PC's keyboard buffer holds them: the reader's own, and nothing else.
 import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
 import { test } from 'node:test';
@@ -6,44 +6,40 @@ import { test } from 'node:test';
 const require = createRequire(import.meta.url);
 const { codesOfKey } = require('../../src/hosts/web/page/keys.js');
 
-const key = (key, code = '', modifiers = {}) => ({ key, code, ...modifiers });
+const key = (key, code = key, modifiers = {}) => ({ key, code, ...modifiers });
 
-test('keys give the codes of the PC keyboard', () => {
+test('the reader takes its six keys, and leaves every other key to the browser', () => {
   const cases = [
-    [key('ArrowUp', 'ArrowUp'), [0, 72]],
-    [key('ArrowDown', 'ArrowDown'), [0, 80]],
-    [key('PageUp', 'PageUp'), [0, 73]],
-    [key('PageDown', 'PageDown'), [0, 81]],
-    [key('Home', 'Home'), [0, 71]],
-    [key('End', 'End'), [0, 79]],
-    [key('F10', 'F10'), [0, 68]],
-    [key('Enter', 'Enter'), [13]],
+    [key('ArrowUp'), [0, 72]],
+    [key('ArrowDown'), [0, 80]],
+    [key('PageUp'), [0, 73]],
+    [key('PageDown'), [0, 81]],
+    [key('Enter'), [13]],
     [key('Enter', 'NumpadEnter'), [13]],
-    [key('Enter', 'Enter', { ctrlKey: true }), [10]],
-    [key('Escape', 'Escape'), [27]],
-    [key('Backspace', 'Backspace'), [8]],
-    [key('Tab', 'Tab', { shiftKey: true }), [0, 15]],
+    [key('Escape'), [27]],
     // The keypad without Num Lock arrives as the navigation keys, with it as digits.
     [key('ArrowUp', 'Numpad8'), [0, 72]],
-    [key('8', 'Numpad8'), [56]],
-    [key('a', 'KeyA'), [97]],
-    [key('Q', 'KeyQ', { shiftKey: true }), [81]],
-    [key('c', 'KeyC', { ctrlKey: true }), [3]],
-    [key('[', 'BracketLeft', { ctrlKey: true }), [27]],
-    [key('@', 'Digit2', { ctrlKey: true, shiftKey: true }), [0, 3]],
-    // What the layout types, in code page 437; AltGr comes as Ctrl with Alt.
-    [key('é', 'Digit2'), [0x82]],
-    [key('£', 'Digit3', { shiftKey: true }), [0x9c]],
-    [key('€', 'KeyE', { ctrlKey: true, altKey: true }), null],
-    [key('@', 'KeyQ', { ctrlKey: true, altKey: true }), [64]],
-    [key('Pause', 'Pause', { ctrlKey: true }), 'break'],
-    // Nothing for the PC: the page leaves these to the browser.
-    [key('Shift', 'ShiftLeft', { shiftKey: true }), null],
-    [key('F11', 'F11'), null],
+    [key('8', 'Numpad8'), null],
+    // Focus, reloading, finding, the address bar, printing, zooming, copying, history.
+    [key('Tab'), null],
+    [key('Tab', 'Tab', { shiftKey: true }), null],
+    [key('F5'), null],
+    [key('r', 'KeyR', { ctrlKey: true }), null],
+    [key('f', 'KeyF', { ctrlKey: true }), null],
+    [key('l', 'KeyL', { ctrlKey: true }), null],
+    [key('p', 'KeyP', { ctrlKey: true }), null],
+    [key('-', 'Minus', { ctrlKey: true }), null],
+    [key('c', 'KeyC', { ctrlKey: true }), null],
+    [key('ArrowLeft', 'ArrowLeft', { altKey: true }), null],
+    [key('Backspace'), null],
+    // A reader key with a modifier is the browser's or the desktop's (selecting, zooming).
+    [key('ArrowDown', 'ArrowDown', { shiftKey: true }), null],
+    [key('PageDown', 'PageDown', { ctrlKey: true }), null],
     [key('Enter', 'Enter', { altKey: true }), null],
-    [key('r', 'KeyR', { metaKey: true }), null],
-    [key('Dead', 'BracketLeft'), null],
-    [key('😀', ''), null],
+    [key('ArrowUp', 'ArrowUp', { metaKey: true }), null],
+    [key('a', 'KeyA'), null],
+    [key('Home'), null],
+    [key('constructor'), null],
   ];
   for (const [event, expected] of cases) {
     assert.deepEqual(codesOfKey(event), expected, JSON.stringify(event));

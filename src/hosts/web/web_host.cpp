@@ -18,15 +18,22 @@ EM_JS(int, TakePageKey, (), { return Module.rivex.takeKey(); });
 // Sleeps for `ms` (Infinity: until a key) or until the page has a key.
 EM_ASYNC_JS(void, SleepInPage, (double ms), { await Module.rivex.sleep(ms); });
 
-EM_JS(void, NoteKeyWait, (), { Module.rivex.noteKeyWait(); });
+// The screen has settled: the program waits for a key (or has ended) with these 80x25 cells
+// of character and attribute on it, or null for a picture of mode 13h.
+EM_JS(void, NoteKeyWait, (const std::uint8_t* text),
+      { Module.rivex.noteKeyWait(text ? HEAPU8.slice(text, text + 4000) : null); });
 
 EM_JS(void, ShowPicture, (const std::uint8_t* rgba, int width, int height, double time_us), {
   Module.rivex.show(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height, time_us);
 });
 
+// Whether the page is walking the reader to a place by its keys (see WebHost::skipped_us_).
+EM_JS(int, PageWalking, (), { return Module.rivex.walking() ? 1 : 0; });
+
 EM_JS(void, SoundTone, (int hz), { Module.rivex.tone(hz); });
 
-EM_JS(void, NoteEnd, (int status), { Module.rivex.ended(status); });
+EM_JS(void, NoteEnd, (int status, const std::uint8_t* text),
+      { Module.rivex.ended(status, text ? HEAPU8.slice(text, text + 4000) : null); });
 
 // Passes keys from the page on, and notes that one came.
 bool CollectKeys(KeySink& keys) {
@@ -47,16 +54,19 @@ bool CollectKeys(KeySink& keys) {
 WebHost::WebHost() : start_ms_(emscripten_get_now()) {}
 
 std::int64_t WebHost::NowUs() {
-  return static_cast<std::int64_t>(std::floor((emscripten_get_now() - start_ms_) * 1000.0));
+  return static_cast<std::int64_t>(std::floor((emscripten_get_now() - start_ms_) * 1000.0)) +
+         skipped_us_;
 }
 
 void WebHost::Present(const Frame& frame) {
   screen_.Hold(frame);
+  text_mode_ = frame.mode != 0x13;
+  if (text_mode_) std::copy(frame.text.begin(), frame.text.end(), text_.begin());
   Show(frame.time_us);
 }
 
 void WebHost::Show(std::int64_t now_us) {
-  if (!screen_.holding() || !screen_.Changed(now_us)) return;
+  if (!screen_.holding() || !screen_.Changed(now_us) || PageWalking()) return;
   const Image& picture = screen_.Draw(now_us, 1);
   rgba_.resize(picture.pixels.size() * 4);
   std::uint8_t* to = rgba_.data();
@@ -73,12 +83,18 @@ void WebHost::Wait(std::int64_t until_us, bool wake_on_key, KeySink& keys) {
   bool got_key = false;
   bool waited = false;  // even a zero-length wait collects what is waiting
   for (;;) {
+    // Where the page walks the reader to a place, it queues the next key here, or ends the
+    // walk; the picture is shown once the walk is over.
+    if (wake_on_key && until_us == kForever && !waited) NoteKeyWait(cells());
     got_key = CollectKeys(keys) || got_key;
     const std::int64_t now = NowUs();
     Show(now);
     if (wake_on_key && got_key) return;
     if (waited && now >= until_us) return;
-    if (wake_on_key && until_us == kForever && !waited) NoteKeyWait();
+    if (until_us != kForever && PageWalking()) {
+      skipped_us_ += std::max<std::int64_t>(0, until_us - now);
+      return;
+    }
     const std::int64_t wake_us = std::min(until_us, screen_.NextChangeUs(now));
     // The page's timers count whole milliseconds at best: a wake that comes early sleeps again.
     SleepInPage(wake_us == kForever ? INFINITY : static_cast<double>(wake_us - now) / 1000.0);
@@ -94,7 +110,7 @@ void WebHost::Finish(const Frame& frame, int status) {
   SoundTone(0);
   screen_.Hold(frame);
   Show(NowUs());
-  NoteEnd(status);
+  NoteEnd(status, cells());
   // The monitor goes on showing the last screen, its cursor blinking, until the page starts
   // the program again and leaves this sleep unanswered.
   for (;;) {

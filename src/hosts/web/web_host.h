@@ -5,9 +5,11 @@
 //
 //   memory_folder  dropped or chosen files as the DOS folder
 //   web_host       the Host: the page's clock, keys and canvas
-//   page/          the page: canvas, keys, touch, files, and the loop that paints
+//   page/          the page: the reader element (canvas, text, keys, touch, files, links),
+//                  the keyboard map and the ZIP reader
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -29,12 +31,19 @@ class WebHost : public Host {
   [[noreturn]] void Finish(const Frame& frame, int status) override;
 
  private:
-  // Hands the page the monitor's picture when it has changed.
+  // Hands the page the monitor's picture, and the text screen, when they have changed.
   void Show(std::int64_t now_us);
+  // The text screen last presented, or null while a picture of mode 13h is shown.
+  const std::uint8_t* cells() const { return text_mode_ ? text_.data() : nullptr; }
 
   double start_ms_;
+  // While the page walks the reader to a place by its keys, time runs on a virtual clock:
+  // a wait moves it on at once, and nothing is shown until the walk is over.
+  std::int64_t skipped_us_ = 0;
   Monitor screen_;                  // the canvas: factor 1, which the page scales
   std::vector<std::uint8_t> rgba_;  // the picture as the canvas takes it
+  std::array<std::uint8_t, 4000> text_{};  // the text screen, for the page's text layer
+  bool text_mode_ = true;
 };
 
 }  // namespace rivex

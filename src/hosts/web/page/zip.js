@@ -389,6 +389,11 @@ const RivexZip = (() => {
     if (usable.length === 0) {
       throw new FilesError('none of them is an issue file (ZYRAN.0nn) or a contents file (ZYRAN_C.0nn)');
     }
+    // Contents files alone make a magazine of no issue: an empty menu.
+    if (!usable.some(f => !magazineFile(f.name).contents)) {
+      throw new FilesError(`${listed(usable.map(f => f.name))} ${usable.length > 1 ? 'are contents files' : 'is a contents file'}, ` +
+                           'with no issue file (ZYRAN.0nn) beside it');
+    }
     const large = usable.filter(f => f.size > MEMBER_CAP);
     if (large.length) {
       throw new FilesError(`${listed(large.map(f => f.name))} ${large.length > 1 ? 'are' : 'is'} ` +
@@ -400,9 +405,21 @@ const RivexZip = (() => {
     return Promise.all(usable.map(async f => ({ name: f.name, bytes: new Uint8Array(await f.arrayBuffer()) })));
   }
 
+  // Whether a file is a ZIP archive, by its first bytes whatever its name.
+  async function isZip(file) {
+    const start = await bytesOf(file, 0, 4);
+    return start.length === 4 && start[0] === 0x50 && start[1] === 0x4b &&
+           ((start[2] === 3 && start[3] === 4) || (start[2] === 5 && start[3] === 6));
+  }
+
   // A new magazine from what the user dropped or chose: one ZIP archive, or issue files.
-  function magazineOf(list) {
-    return list.length === 1 && /\.zip$/i.test(list[0].name) ? folderFiles(list[0]) : droppedFiles(list);
+  async function magazineOf(list) {
+    if (list.length === 1 && (/\.zip$/i.test(list[0].name) || await isZip(list[0]))) return folderFiles(list[0]);
+    const archives = list.filter(f => /\.zip$/i.test(f.name));
+    if (archives.length && !list.some(f => magazineFile(f.name))) {
+      throw new FilesError('open one ZIP archive at a time');
+    }
+    return droppedFiles(list);
   }
 
   return { magazineOf, folderFiles, droppedFiles, magazineFile, cp437, ZipError, FilesError, MEMBER_CAP, TOTAL_CAP,
