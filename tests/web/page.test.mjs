@@ -10,7 +10,7 @@ import { after, before, describe, test } from 'node:test';
 
 import {
   canvasPixels, difference, ended, keyWaits, launch, openPage, press, serve, settled,
-  shotPixels, sourceDir, webDir,
+  shotPixels, shotRows, sourceDir, webDir,
 } from './support.mjs';
 import { kernelOf, overlappingZip, zeroKernel, zipOf } from './zip_writer.mjs';
 
@@ -25,6 +25,21 @@ after(async () => {
   await browser?.close();
   server?.close();
 });
+
+// Waits until the reader's text layer holds `rows` (each without its trailing blanks).
+async function showsRows(page, rows, what, reader = '#reader') {
+  const wanted = rows.map(r => r.trimEnd()).join('\n');
+  try {
+    await page.waitForFunction(([reader, wanted]) => {
+      const shown = [...document.querySelectorAll(`${reader} .rivex-text div`)].map(r => r.textContent.trimEnd());
+      return shown.join('\n') === wanted;
+    }, [reader, wanted], { timeout: 10000 });
+  } catch (error) {
+    const shown = await page.evaluate(reader => [...document.querySelectorAll(`${reader} .rivex-text div`)]
+      .map(r => r.textContent.trimEnd()).join('\n'), reader);
+    assert.equal(shown, wanted, `${what}: the text layer`);
+  }
+}
 
 async function assertShows(page, expected, what) {
   assert.equal(difference(await canvasPixels(page), expected), null, what);
@@ -85,39 +100,42 @@ describe('the sample magazine', () => {
     await assertBlinksInto(page, shotPixels(examples, '--keys', 'Enter,Down,Enter,PgDn', '--at-end'),
                            'the final screen');
     assert.equal(await page.evaluate(() => rivexPage.status), 0);
-    assert.equal(await page.isVisible('#again'), true);
+    assert.equal(await page.isVisible('#reader .rivex-again'), true);
     const waits = await keyWaits(page);
-    await page.click('#again');
+    await page.click('#reader .rivex-again');
     await settled(page, waits + 1);
-    assert.equal(await page.isVisible('#again'), false);
+    assert.equal(await page.isVisible('#reader .rivex-again'), false);
     await assertShows(page, shotPixels(examples), 'the issue menu again');
     assert.deepEqual(complaints, []);
     await page.close();
   });
 
-  test('on a touch screen a tap is Enter, a swipe Up or Down, and the Esc button is Esc', async () => {
-    const { page, complaints } = await openPage(browser.browser, server.address);
+  test('on a touch screen a tap on a menu row opens it, a swipe up turns the page on, down back', async () => {
+    const { page, complaints } = await openPage(browser.browser, server.address, { width: 390, height: 844, ratio: 3, touch: true });
     await settled(page, 1);
-    // A touch on the canvas that ends `dy` pixels below where it began.
-    const swipe = dy => page.evaluate(delta => {
-      const canvas = document.getElementById('screen');
-      const at = y => [new Touch({ identifier: 1, target: canvas, clientX: 300, clientY: y })];
-      canvas.dispatchEvent(new TouchEvent('touchstart', { touches: at(200), changedTouches: at(200), bubbles: true, cancelable: true }));
-      canvas.dispatchEvent(new TouchEvent('touchend', { touches: [], changedTouches: at(200 + delta), bubbles: true, cancelable: true }));
-    }, dy);
-    const step = async action => {
-      const waits = await keyWaits(page);
+    // A touch on the screen's text at row `row` (1 to 25) that ends `dy` CSS pixels below.
+    const touch = (row, dy = 0) => page.evaluate(([row, delta]) => {
+      const text = document.querySelector('#reader .rivex-text');
+      const box = text.getBoundingClientRect();
+      const y = box.top + (row - 0.5) * box.height / 25;
+      const at = y => [new Touch({ identifier: 1, target: text, clientX: box.left + 100, clientY: y })];
+      text.dispatchEvent(new TouchEvent('touchstart', { touches: at(y), changedTouches: at(y), bubbles: true, cancelable: true }));
+      text.dispatchEvent(new TouchEvent('touchend', { touches: [], changedTouches: at(y + delta), bubbles: true, cancelable: true }));
+    }, [row, dy]);
+    const step = async (action, keys) => {
       await action();
-      await settled(page, waits + 1);
+      await showsRows(page, shotRows(examples, '--keys', keys), keys);
     };
-    await step(() => swipe(0));
-    await step(() => swipe(60));
-    await step(() => swipe(60));
-    await assertShows(page, shotPixels(examples, '--keys', 'Enter,Down,Down'), 'two swipes down');
-    await step(() => swipe(-60));
-    await assertShows(page, shotPixels(examples, '--keys', 'Enter,Down,Down,Up'), 'a swipe up');
-    await step(() => page.click('#escape'));
-    await assertShows(page, shotPixels(examples, '--keys', 'Enter,Down,Down,Up,Esc'), 'Esc');
+    // The issue menu's rows are 8 to 14, the article menu's 3 to 12 (here 3 to 9).
+    await step(() => touch(8), 'Enter');
+    const waits = await keyWaits(page);
+    await touch(11);
+    await page.waitForTimeout(300);
+    assert.equal(await keyWaits(page), waits, 'a tap below the list presses nothing');
+    await step(() => touch(5), 'Enter,Down,Down,Enter');
+    await step(() => touch(12, -80), 'Enter,Down,Down,Enter,PgDn');
+    await step(() => touch(20, -80), 'Enter,Down,Down,Enter,PgDn,PgDn');
+    await step(() => touch(5, 80), 'Enter,Down,Down,Enter,PgDn,PgDn,PgUp');
     assert.deepEqual(complaints, []);
     await page.close();
   });
@@ -183,7 +201,7 @@ describe('a magazine of ones own', () => {
     const { page, complaints } = await openPage(browser.browser, server.address);
     await settled(page, 1);
     const waits = await keyWaits(page);
-    await page.setInputFiles('#files', file);
+    await page.setInputFiles('#reader .rivex-files', file);
     await settled(page, waits + 1);
     await assertShows(page, expected, 'the menu of the archive\'s issue');
     assert.deepEqual(complaints, []);
@@ -204,11 +222,11 @@ describe('a magazine of ones own', () => {
     } else {
       const file = join(dir, 'refused.zip');
       writeFileSync(file, zip);
-      await page.setInputFiles('#files', file);
+      await page.setInputFiles('#reader .rivex-files', file);
     }
-    await page.waitForFunction(() => /cannot be read/.test(document.getElementById('message').textContent));
+    await page.waitForFunction(() => /cannot be read/.test(document.querySelector('#reader .rivex-message').textContent));
     const [text, elements, runs] = await page.evaluate(() => {
-      const message = document.getElementById('message');
+      const message = document.querySelector('#reader .rivex-message');
       return [message.textContent, message.childElementCount, rivexPage.runs];
     });
     assert.equal(runs, 1, 'no new run');

@@ -1,5 +1,5 @@
 // What the page's tests share: the page served from build/web/, headless Chromium driven
-// through playwright-core, the PNG pictures of build/rivex-shot, and the canvas's pixels.
+// through playwright-core, the PNG pictures and text of build/rivex-shot, and the canvas's pixels.
 import { execFileSync, spawn } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
@@ -30,33 +30,31 @@ export async function serve() {
 }
 
 export async function launch() {
-  const profile = mkdtempSync(join(tmpdir(), 'rivex-chromium-'));
-  // A fresh profile of its own, which playwright passes as --user-data-dir.
-  const browser = await chromium.launchPersistentContext(profile, {
+  const browser = await chromium.launch({
     executablePath: process.env.RIVEX_CHROMIUM ?? '/usr/bin/chromium',
     headless: true,
-    args: ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
-           '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-    viewport: { width: 1280, height: 900 },
+    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+           '--disable-component-update', '--disable-sync'],
   });
-  return {
-    browser,
-    close: async () => {
-      await browser.close();
-      rmSync(profile, { recursive: true, force: true });
-    },
-  };
+  return { browser, close: () => browser.close() };
 }
 
-// A page with every console message and uncaught error it gives noted down.
-export async function openPage(browser, address) {
-  const page = await browser.newPage();
+// A page of its own browser context (a window of `width` x `height` CSS pixels at pixel
+// ratio `ratio`, with touch where asked), with every console message and uncaught error it
+// gives noted down. Closing the page closes its context.
+export async function openPage(browser, address, { width = 1280, height = 900, ratio = 1, touch = false,
+                                                    before = null } = {}) {
+  const context = await browser.newContext({ viewport: { width, height }, deviceScaleFactor: ratio,
+                                             hasTouch: touch, isMobile: touch });
+  const page = await context.newPage();
+  page.on('close', () => context.close());
   const complaints = [];
   page.on('console', m => { if (m.type() === 'error' || m.type() === 'warning') complaints.push(`${m.type()}: ${m.text()}`); });
   page.on('pageerror', e => complaints.push(`uncaught: ${e.message}`));
   page.on('requestfailed', r => complaints.push(`request failed: ${r.url()}`));
+  if (before) await before(page, context);
   await page.goto(address);
-  return { page, complaints };
+  return { page, complaints, context };
 }
 
 // Waits until the program has begun blocking key read number `n` and the canvas shows the
@@ -82,11 +80,11 @@ export async function press(page, key) {
   await settled(page, before + 1);
 }
 
-// The canvas's pixels, RGBA.
-export async function canvasPixels(page) {
-  const { width, height, base64 } = await page.evaluate(() => {
+// The pixels of a reader's canvas (the page's own, or the one `selector` names), RGBA.
+export async function canvasPixels(page, selector = '#reader .rivex-canvas') {
+  const { width, height, base64 } = await page.evaluate(selector => {
     // Read through a copy of its own, so that reading often warns of nothing on the page.
-    const canvas = document.getElementById('screen');
+    const canvas = document.querySelector(selector);
     const copy = document.createElement('canvas');
     copy.width = canvas.width;
     copy.height = canvas.height;
@@ -98,7 +96,7 @@ export async function canvasPixels(page) {
       binary += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
     }
     return { width: canvas.width, height: canvas.height, base64: btoa(binary) };
-  });
+  }, selector);
   return { width, height, rgba: Buffer.from(base64, 'base64') };
 }
 
@@ -151,10 +149,19 @@ export function decodePng(bytes) {
 
 // What build/rivex-shot shows for the same run, on the 4:3 screen as the page shows it.
 export function shotPixels(dir, ...options) {
+  return decodePng(shotOf(dir, options, '--aspect', '--png'));
+}
+
+// The same screen's 25 rows of text.
+export function shotRows(dir, ...options) {
+  return shotOf(dir, options, '--text').toString('utf8').split('\n').slice(0, 25);
+}
+
+function shotOf(dir, options, ...form) {
   const out = mkdtempSync(join(tmpdir(), 'rivex-shot-'));
   try {
-    execFileSync(shot, ['--dir', dir, ...options, '--aspect', '--png', join(out, 'shot.png')]);
-    return decodePng(readFileSync(join(out, 'shot.png')));
+    execFileSync(shot, ['--dir', dir, ...options, ...form, join(out, 'shot')]);
+    return readFileSync(join(out, 'shot'));
   } finally {
     rmSync(out, { recursive: true, force: true });
   }
