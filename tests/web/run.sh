@@ -11,7 +11,7 @@ skip() { echo "skipped: $*"; exit 77; }
 command -v node >/dev/null || skip "node is not installed (make deps-web)"
 for file in "$@"; do
   case "$file" in
-    *page.test.mjs)
+    *page.test.mjs|*reader.test.mjs)
       command -v npm >/dev/null || skip "npm is not installed (make deps-web)"
       command -v python3 >/dev/null || skip "python3 is not installed (make deps-web)"
       [ -x "${RIVEX_CHROMIUM:-/usr/bin/chromium}" ] || skip "chromium is not installed (make deps-web)"
