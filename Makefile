@@ -114,14 +114,19 @@ package: deps-package
 	@cd $(BUILD) && cpack -G DEB -B packages >/dev/null && ls packages/*.deb
 
 # The page: the same program in WebAssembly with Emscripten, in a configuration of its own
-# that takes the VGA font table and the assets the native build generated. Emscripten's
-# tools run under the node on PATH and need Debian's node modules (acorn among them).
+# that takes the VGA font table and the assets from the native build, which makes only them
+# (with its two small tools) for it. Emscripten's tools run under the node on PATH and need
+# Debian's node modules (acorn among them).
 WEB_ENV := NODE_PATH=/usr/share/nodejs:/usr/lib/nodejs$${NODE_PATH:+:$$NODE_PATH}
+WEB_PAGE := index.html reader.js keys.js zip.js rivex.js rivex.wasm
 web: deps-build deps-web
-	@$(MAKE) --no-print-directory build
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target rivex_embed_assets rivex_rasterise_font -- --no-print-directory
+	@cmake --build $(BUILD) -j $(JOBS) --target generated/asset_data.cpp.o generated/vga_font_table.cpp.o \
+	  -- --no-print-directory
 	@$(MAKE) --no-print-directory web-build
-	@echo "$(BUILD)/web/: index.html, rivex.js and rivex.wasm with the sample magazine" \
-	  "($$(($$(stat -c %s $(BUILD)/web/rivex.js $(BUILD)/web/rivex.wasm | paste -sd+))) bytes)," \
+	@echo "$(BUILD)/web/: the page with the sample magazine, $(WEB_PAGE)" \
+	  "($$(($$(cd $(BUILD)/web && stat -c %s $(WEB_PAGE) | paste -sd+))) bytes)," \
 	  "rivex-file.js for a page opened from a file ($$(stat -c %s $(BUILD)/web/rivex-file.js) bytes)"
 
 web-build:

@@ -208,6 +208,20 @@ describe('a magazine of ones own', () => {
     await page.close();
   });
 
+  test('a ZIP archive is opened by what it holds, whatever its name', async () => {
+    const zip = zipOf([['ZYRAN.007', Buffer.from(issue, 'latin1'), 8], ['ZYRAN_C.007', catalogue, 0]]);
+    const file = join(dir, 'magazine.download');
+    writeFileSync(file, zip);
+    const { page, complaints } = await openPage(browser.browser, server.address);
+    await settled(page, 1);
+    const waits = await keyWaits(page);
+    await page.setInputFiles('#reader .rivex-files', file);
+    await settled(page, waits + 1);
+    await assertShows(page, expected, 'the menu of the archive\'s issue');
+    assert.deepEqual(complaints, []);
+    await page.close();
+  });
+
   // Chooses `zip` with the file button and waits for the page's message, which the caller
   // expects to say that the archive is refused; the magazine that was showing stays.
   async function refusal(zip, dropped = null) {
@@ -249,6 +263,10 @@ describe('a magazine of ones own', () => {
        'That archive cannot be read: ZYRAN.007 is damaged: it inflates to more than the 100 bytes it declares.'],
       ['a dropped file over the cap', null, 'Those files cannot be read: ZYRAN.009 is larger than 64 MiB.',
        ['ZYRAN.009', 64 * 1024 * 1024 + 1]],
+      ['a contents file alone', null, 'Those files cannot be read: ZYRAN_C.003 is a contents file, ' +
+       'with no issue file (ZYRAN.0nn) beside it.', ['ZYRAN_C.003', 40]],
+      ['a file of no magazine', null, 'Those files cannot be read: none of them is an issue file (ZYRAN.0nn) ' +
+       'or a contents file (ZYRAN_C.0nn).', ['notes.txt', 40]],
     ];
     for (const [what, zip, expected, dropped] of cases) {
       assert.equal((await refusal(zip, dropped)).text, expected, what);

@@ -334,6 +334,8 @@ test('dropped files: only issue and contents files are read, each looked at for 
     ['several over it', [file('ZYRAN.008', 2 ** 40), file('ZYRAN.009', cap + 1)], /^ZYRAN.008 and ZYRAN.009 are larger/],
     ['together over the total', Array.from({ length: 17 }, (_, i) => file(issue(i), cap)), /more than 256 MiB/],
     ['none of them', [file('notes.txt', 1), file('photo.zip.part', 1)], /none of them is an issue file/],
+    ['contents files alone', [file('ZYRAN_C.007', 1), file('zyran_c.008', 1)],
+     /^ZYRAN_C.007 and zyran_c.008 are contents files, with no issue file \(ZYRAN.0nn\) beside them$/],
   ];
   for (const [what, files, reason] of cases) {
     reads = 0;

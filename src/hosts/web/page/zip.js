@@ -392,7 +392,7 @@ const RivexZip = (() => {
     // Contents files alone make a magazine of no issue: an empty menu.
     if (!usable.some(f => !magazineFile(f.name).contents)) {
       throw new FilesError(`${listed(usable.map(f => f.name))} ${usable.length > 1 ? 'are contents files' : 'is a contents file'}, ` +
-                           'with no issue file (ZYRAN.0nn) beside it');
+                           `with no issue file (ZYRAN.0nn) beside ${usable.length > 1 ? 'them' : 'it'}`);
     }
     const large = usable.filter(f => f.size > MEMBER_CAP);
     if (large.length) {
