@@ -363,15 +363,22 @@ describe('loading', () => {
     const { page, context } = await openPage(browser, 'about:blank');
     const cdp = await context.newCDPSession(page);
     await cdp.send('Network.enable');
-    await cdp.send('Network.emulateNetworkConditions', { offline: false, latency: 40, downloadThroughput: 200 * 1024,
-                                                         uploadThroughput: 200 * 1024 });
-    await page.goto(server.address);
-    await page.waitForFunction(() => /^Loading the reader… [1-9][\d,]* of [\d,]+ KB$/
-      .test(document.querySelector('#reader .rivex-status').innerText.trim()));
-    const progress = await page.evaluate(() => document.querySelector('#reader .rivex-status progress').value);
-    assert.ok(progress > 0 && progress < 1, `progress ${progress}`);
-    await settled(page, 1, 30000);
-    assert.equal(await page.locator('#reader .rivex-status').isVisible(), false);
+    await cdp.send('Network.setCacheDisabled', { cacheDisabled: true });
+    await cdp.send('Network.emulateNetworkConditions', { offline: false, latency: 40, downloadThroughput: 100 * 1024,
+                                                         uploadThroughput: 100 * 1024 });
+    // Sent plain, the program's size is known ahead; sent compressed, its bytes are counted.
+    for (const [encoding, shown] of [['identity', /^Loading the reader… [1-9][\d,]* of [\d,]+ KB$/],
+                                     ['gzip', /^Loading the reader… [1-9][\d,]* KB$/]]) {
+      await cdp.send('Network.setExtraHTTPHeaders', { headers: { 'Accept-Encoding': encoding } });
+      await page.goto(server.address);
+      await page.waitForFunction(shown => new RegExp(shown).test(document.querySelector('#reader .rivex-status').innerText.trim()),
+                                 shown.source);
+      const progress = await page.evaluate(() => document.querySelector('#reader .rivex-status progress').position);
+      if (encoding === 'identity') assert.ok(progress > 0 && progress < 1, `progress ${progress}`);
+      else assert.equal(progress, -1, 'a bar that runs without an end');
+      await settled(page, 1, 30000);
+      assert.equal(await page.locator('#reader .rivex-status').isVisible(), false);
+    }
     await page.close();
   });
 });

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Runs the page's tests under node: installs playwright-core from the committed lock into the
-# build tree, then the tests, which drive Debian's chromium. Exits 77 (skipped) saying why
-# when a tool is missing or the page was not built (make web).
+# Runs the page's tests (or a benchmark of the page) under node: installs playwright-core
+# from the committed lock into the build tree, then the tests, which drive Debian's
+# chromium. Exits 77 (skipped) saying why when a tool is missing or the page was not built
+# (make web).
 #   tests/web/run.sh SOURCE_DIR BINARY_DIR TEST_FILE...
 set -euo pipefail
 source_dir=$1 binary_dir=$2
@@ -11,7 +12,7 @@ skip() { echo "skipped: $*"; exit 77; }
 command -v node >/dev/null || skip "node is not installed (make deps-web)"
 for file in "$@"; do
   case "$file" in
-    *page.test.mjs|*reader.test.mjs)
+    *page.test.mjs|*reader.test.mjs|*page_bench.mjs)
       command -v npm >/dev/null || skip "npm is not installed (make deps-web)"
       command -v python3 >/dev/null || skip "python3 is not installed (make deps-web)"
       [ -x "${RIVEX_CHROMIUM:-/usr/bin/chromium}" ] || skip "chromium is not installed (make deps-web)"
@@ -27,4 +28,7 @@ for file in "$@"; do
   esac
 done
 export RIVEX_SOURCE_DIR=$source_dir RIVEX_WEB_DIR=$binary_dir/web RIVEX_SHOT=$binary_dir/rivex-shot
+case "$1" in
+  *_bench.mjs) exec node "$@" ;;  # a benchmark prints its figures
+esac
 exec node --test "$@"

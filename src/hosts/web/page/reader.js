@@ -189,7 +189,8 @@
         throw new LoadError('rivex.wasm did not arrive');
       }
       if (!response.ok) throw new LoadError(`rivex.wasm was not found (HTTP ${response.status})`);
-      const total = Number(response.headers.get('Content-Length')) || 0;
+      // A compressed download says only its packed size: then the bytes come uncounted.
+      const total = response.headers.has('Content-Encoding') ? 0 : Number(response.headers.get('Content-Length')) || 0;
       const parts = [];
       let got = 0;
       const reader = response.body.getReader();
