@@ -271,6 +271,21 @@ describe('links', () => {
     await page.close();
   });
 
+  test('a link to a page the magazine does not have stops at the nearest, and says so', async () => {
+    const cases = [['#issue=42', 'issues', 'Down,Down'], ['#issue=1&article=77', 'articles', 'Enter,Down,Down,Down,Down,Down,Down'],
+                   ['#issue=1&article=3&line=9999', 'pager', 'Enter,Down,Down,Enter,PgDn,PgDn,PgDn,PgDn,PgDn']];
+    for (const [hash, kind, keys] of cases) {
+      const { page, complaints } = await openPage(browser, `${server.address}${hash}`);
+      await page.waitForFunction(kind => rivexPage.place.kind === kind && !document.querySelector('#reader').run.walk &&
+                                         rivexPage.painted === rivexPage.shown, kind);
+      assert.equal(await page.evaluate(() => document.querySelector('#reader .rivex-message').textContent),
+                   'This magazine has no such page as the link names: here is the nearest.', hash);
+      assert.deepEqual(await textRows(page), trimmed(shotRows(examples, '--keys', keys)), hash);
+      assert.deepEqual(complaints, [], hash);
+      await page.close();
+    }
+  });
+
   test('the copy-link button puts the address on the clipboard', async () => {
     const { page, complaints, context } = await openPage(browser, server.address);
     await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: server.address });

@@ -163,6 +163,13 @@
     return null;
   }
 
+  function reached(target, place) {
+    if (place.issue !== target.issue) return false;
+    if (target.article === null) return place.kind === 'articles';
+    if (place.article !== target.article) return false;
+    return target.line === null ? place.kind === 'articles' : place.kind === 'pager' && place.line === target.line;
+  }
+
   // The program, loaded once for every reader: its script, and the WebAssembly compiled
   // once with the progress of its download reported on the way.
   const served = location.protocol !== 'file:';
@@ -484,7 +491,7 @@
         try {
           files = await RivexZip.magazineOf([await this.fetchMagazine(src)]);
         } catch (error) {
-          this.message.textContent = `${this.why(error, src)} The sample magazine is shown instead.`;
+          this.message.textContent = `${this.why(error, 'That magazine')} The sample magazine is shown instead.`;
           files = [];
         }
       }
@@ -513,8 +520,8 @@
 
     why(error, what = 'Those files') {
       return error instanceof RivexZip.ZipError ? `That archive cannot be read: ${error.message}.`
-        : error instanceof RivexZip.FilesError ? `${what === 'Those files' ? 'Those files' : 'That magazine'} cannot be read: ${error.message}.`
-        : `Those files cannot be read: ${error}`;
+        : error instanceof RivexZip.FilesError ? `${what} cannot be read: ${error.message}.`
+        : `${what} cannot be read: ${error}`;
     }
 
     // Starts the program on `files` ([{ name, bytes }]; none for the sample magazine), and
@@ -581,7 +588,11 @@
         rivex: self,
         print: text => console.log(text),
         printErr: text => console.error(text),
-        onAbort: () => { self.stopped = true; },
+        onAbort: () => failed(),
+      };
+      const failed = () => {
+        self.stopped = true;
+        this.say('The reader stopped on an error of its own. Reload the page to start it again.', { failed: true });
       };
       if (served) {
         options.instantiateWasm = (imports, receive) => {
@@ -589,10 +600,7 @@
           return {};
         };
       }
-      createRivex(options).catch(() => {
-        self.stopped = true;
-        this.say('The reader stopped on an error of its own. Reload the page to start it again.', { failed: true });
-      });
+      createRivex(options).catch(failed);
     }
 
     // The program waits for a key on `cells`: on a walk, the next key of the way; else the
@@ -612,6 +620,9 @@
         if (key) {
           this.deliver(run, key);
           return;
+        }
+        if (!reached(run.walk.target, place)) {
+          this.message.textContent = 'This magazine has no such page as the link names: here is the nearest.';
         }
         run.walk = null;  // there, or as near as the magazine allows: shown from here on
         this.requestPaint();
@@ -642,7 +653,7 @@
     // within one takes the place of its entry.
     note(place) {
       const hash = hashOfPlace(place);
-      if (hash === location.hash || (hash === '' && location.hash === '')) return;
+      if (hash === location.hash) return;
       const url = `${location.pathname}${location.search}${hash}`;
       const before = placeOfHash(location.hash);
       const sameScreen = before && ((place.kind === 'pager') === (before.line !== null)) &&
