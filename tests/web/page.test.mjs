@@ -191,35 +191,26 @@ describe('a magazine of ones own', () => {
     await page.close();
   });
 
-  test('a ZIP archive chosen with the file button opens at the folder that holds the issues', async () => {
-    // A member stored and one deflated, in a folder, beside a file at the top.
-    const zip = zipOf([['read me.txt', Buffer.from('not an issue'), 0],
-                       ['mag/ZYRAN.007', Buffer.from(issue, 'latin1'), 8],
-                       ['mag/ZYRAN_C.007', catalogue, 0]]);
-    const file = join(dir, 'issues.zip');
-    writeFileSync(file, zip);
-    const { page, complaints } = await openPage(browser.browser, server.address);
-    await settled(page, 1);
-    const waits = await keyWaits(page);
-    await page.setInputFiles('#reader .rivex-files', file);
-    await settled(page, waits + 1);
-    await assertShows(page, expected, 'the menu of the archive\'s issue');
-    assert.deepEqual(complaints, []);
-    await page.close();
-  });
-
-  test('a ZIP archive is opened by what it holds, whatever its name', async () => {
-    const zip = zipOf([['ZYRAN.007', Buffer.from(issue, 'latin1'), 8], ['ZYRAN_C.007', catalogue, 0]]);
-    const file = join(dir, 'magazine.download');
-    writeFileSync(file, zip);
-    const { page, complaints } = await openPage(browser.browser, server.address);
-    await settled(page, 1);
-    const waits = await keyWaits(page);
-    await page.setInputFiles('#reader .rivex-files', file);
-    await settled(page, waits + 1);
-    await assertShows(page, expected, 'the menu of the archive\'s issue');
-    assert.deepEqual(complaints, []);
-    await page.close();
+  test('a ZIP archive chosen with the file button opens at the folder that holds the issues, whatever its name', async () => {
+    const cases = [
+      // A member stored and one deflated, in a folder, beside a file at the top.
+      ['issues.zip', zipOf([['read me.txt', Buffer.from('not an issue'), 0], ['mag/ZYRAN.007', Buffer.from(issue, 'latin1'), 8],
+                            ['mag/ZYRAN_C.007', catalogue, 0]])],
+      // Known by what it holds.
+      ['magazine.download', zipOf([['ZYRAN.007', Buffer.from(issue, 'latin1'), 8], ['ZYRAN_C.007', catalogue, 0]])],
+    ];
+    for (const [name, zip] of cases) {
+      const file = join(dir, name);
+      writeFileSync(file, zip);
+      const { page, complaints } = await openPage(browser.browser, server.address);
+      await settled(page, 1);
+      const waits = await keyWaits(page);
+      await page.setInputFiles('#reader .rivex-files', file);
+      await settled(page, waits + 1);
+      await assertShows(page, expected, `the menu of the issue in ${name}`);
+      assert.deepEqual(complaints, [], name);
+      await page.close();
+    }
   });
 
   // Chooses `zip` with the file button and waits for the page's message, which the caller
