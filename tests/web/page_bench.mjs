@@ -19,6 +19,17 @@ const packed = PAGE.reduce((sum, name) => sum + gzipSync(readFileSync(join(webDi
 console.log(`the page: ${bytes.toLocaleString('en-US')} bytes (${PAGE.join(', ')}), ` +
             `${packed.toLocaleString('en-US')} as gzip sends them`);
 
+// The main thread's work a second over IDLE_SECONDS, from Chromium's own counters.
+async function idleWork(cdp) {
+  await cdp.send('Performance.enable');
+  const metric = async () => Object.fromEntries((await cdp.send('Performance.getMetrics')).metrics.map(m => [m.name, m.value]));
+  const start = await metric();
+  await new Promise(resolve => setTimeout(resolve, IDLE_SECONDS * 1000));
+  const end = await metric();
+  const perSecond = name => (end[name] - start[name]) * 1000 / IDLE_SECONDS;
+  return { task: perSecond('TaskDuration'), script: perSecond('ScriptDuration'), layout: perSecond('LayoutDuration') };
+}
+
 const server = await serve();
 const { browser, close } = await launch();
 let failed = bytes > PAGE_CAP;
@@ -38,19 +49,15 @@ try {
     console.log(`${what}: the first picture ${Math.round(first)} ms after loading began, ` +
                 `the issue menu waiting for a key at ${Math.round(menu)} ms`);
     if (!throughput) {
-      await cdp.send('Performance.enable');
       await page.waitForTimeout(1000);  // the fade in is over, and its last paint
-      const metric = async () => Object.fromEntries((await cdp.send('Performance.getMetrics')).metrics
-        .map(m => [m.name, m.value]));
-      const start = await metric();
-      await page.waitForTimeout(IDLE_SECONDS * 1000);
-      const end = await metric();
-      const perSecond = name => (end[name] - start[name]) * 1000 / IDLE_SECONDS;
-      const task = perSecond('TaskDuration'), script = perSecond('ScriptDuration'), layout = perSecond('LayoutDuration');
-      console.log(`idle at the issue menu: ${task.toFixed(2)} ms of main-thread tasks a second ` +
-                  `(${script.toFixed(2)} ms of script, ${layout.toFixed(2)} ms of layout)`);
-      // Chromium's own housekeeping costs a few hundredths of a millisecond a second.
-      if (script > 0.1) failed = true;
+      const idle = await idleWork(cdp);
+      console.log(`idle at the issue menu: ${idle.task.toFixed(2)} ms of main-thread tasks a second ` +
+                  `(${idle.script.toFixed(2)} ms of script, ${idle.layout.toFixed(2)} ms of layout)`);
+      await page.goto('about:blank');
+      const blank = await idleWork(cdp);
+      console.log(`an empty page beside it: ${blank.task.toFixed(2)} ms of main-thread tasks a second`);
+      // Chromium's own housekeeping is all that an idle menu may cost.
+      if (idle.script > 0.1) failed = true;
     }
     await page.close();
   }
