@@ -339,10 +339,10 @@ describe('a magazine named by the address, and readers of a page of ones own', (
 
   test('two readers on one page read side by side, each its own magazine and keys', async () => {
     const html = '<!DOCTYPE html><meta charset="utf-8"><script src="keys.js"></script><script src="zip.js"></script>' +
-                 '<script src="reader.js"></script><div style="display: flex">' +
-                 '<rivex-reader id="one" style="width: 50%"></rivex-reader>' +
-                 '<rivex-reader id="two" src="mags/zyran-1995.zip" style="width: 50%"></rivex-reader></div>';
-    const { page, complaints } = await openPage(browser, `${server.address}two.html`, { before: site(html) });
+                 '<script src="reader.js"></script><div style="display: flex; gap: 16px">' +
+                 '<rivex-reader id="one" style="flex: 1"></rivex-reader>' +
+                 '<rivex-reader id="two" src="mags/zyran-1995.zip" style="flex: 1"></rivex-reader></div>';
+    const { page, complaints } = await openPage(browser, `${server.address}two.html`, { height: 700, before: site(html) });
     const waitsOf = id => page.evaluate(id => document.getElementById(id).notes.keyWaits, id);
     await page.waitForFunction(() => ['one', 'two'].every(id => document.getElementById(id).notes?.keyWaits >= 1));
     await page.locator('#two .rivex-canvas').focus();
@@ -355,6 +355,13 @@ describe('a magazine named by the address, and readers of a page of ones own', (
     assert.deepEqual(await textRows(page, '#one'), trimmed(shotRows(examples, '--keys', 'Down')));
     assert.deepEqual(await textRows(page, '#two'), trimmed(shotRows(dir, '--keys', 'Enter')));
     assert.equal(new URL(page.url()).hash, '', 'readers without links leave the address alone');
+    const [one, two] = await page.evaluate(() => ['one', 'two'].map(id => {
+      const box = document.querySelector(`#${id} .rivex-frame`).getBoundingClientRect();
+      return [box.left, box.right];
+    }));
+    // Two halves of the page: screens of one size, side by side.
+    assert.ok(one[0] >= 0 && one[1] <= two[0] && two[1] <= 1280 && Math.abs((one[1] - one[0]) - (two[1] - two[0])) < 1,
+              `the screens stand at ${one} and ${two}`);
     assert.deepEqual(complaints, []);
     await page.close();
   });

@@ -22,7 +22,7 @@
   const WALK_CAP = 20000;  // the most keys a walk to a place presses
 
   const STYLE = `
-    rivex-reader { display: block; color: #ccc; font: 15px/1.4 sans-serif; }
+    rivex-reader { display: block; min-width: 0; color: #ccc; font: 15px/1.4 sans-serif; }
     .rivex-monitor { position: relative; margin: 0 auto; background: #000; }
     .rivex-monitor:fullscreen { display: flex; align-items: center; justify-content: center; }
     .rivex-frame { position: relative; margin: 0 auto; }
