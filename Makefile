@@ -120,7 +120,7 @@ package: deps-package
 WEB_ENV := NODE_PATH=/usr/share/nodejs:/usr/lib/nodejs$${NODE_PATH:+:$$NODE_PATH}
 WEB_PAGE := index.html reader.js keys.js zip.js rivex.js rivex.wasm
 web: deps-build deps-web
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@$(MAKE) --no-print-directory configure
 	@cmake --build $(BUILD) -j $(JOBS) --target rivex_embed_assets rivex_rasterise_font -- --no-print-directory
 	@cmake --build $(BUILD) -j $(JOBS) --target generated/asset_data.cpp.o generated/vga_font_table.cpp.o \
 	  -- --no-print-directory
