@@ -27,25 +27,6 @@ struct IssueCatalogue {
   IssueEntry& Entry(int k) { return entries[k - 1]; }
 };
 
-// A copy with every letter a to z made capital; every other character, code page 437's
-// accented letters included, stays as it is.
-template <std::size_t Cap>
-BoundedString<Cap> UpperCopy(BoundedString<Cap> s) {
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] >= 'a' && s[i] <= 'z') s[i] = static_cast<char>(s[i] - 32);
-  }
-  return s;
-}
-
-// A copy without its leading blanks; only character 32 counts as a blank.
-template <std::size_t Cap>
-BoundedString<Cap> TrimLeading(BoundedString<Cap> s) {
-  std::size_t blanks = 0;
-  while (blanks < s.size() && s[blanks] == ' ') ++blanks;
-  s.Delete(1, blanks);
-  return s;
-}
-
 // The directory search that finds the issue files: ordinary files, archive flag or not.
 inline constexpr std::string_view kIssueSearchPattern = "ZYRAN.0??";
 inline constexpr std::uint8_t kIssueSearchAttributes = 32;

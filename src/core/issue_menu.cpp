@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/flush_keyboard.h"
+#include "platform/flush_keyboard.h"
 #include "platform/key_codes.h"
 #include "platform/number_text.h"
 

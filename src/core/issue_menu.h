@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "core/issue_catalogue.h"
-#include "core/menu_frame.h"
 #include "effects/farewell_show.h"
 #include "effects/palette_fades.h"
 #include "effects/title_screens.h"
@@ -14,6 +13,7 @@
 #include "probe/display_probe.h"
 #include "writers/colour_writer.h"
 #include "writers/direct_writer.h"
+#include "writers/menu_frame.h"
 
 namespace rivex {
 

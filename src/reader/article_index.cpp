@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/issue_catalogue.h"
+#include "platform/bounded_string.h"
 #include "platform/number_text.h"
 
 namespace rivex {

@@ -3,9 +3,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/flush_keyboard.h"
-#include "core/menu_frame.h"
+#include "platform/flush_keyboard.h"
 #include "platform/key_codes.h"
+#include "writers/menu_frame.h"
 
 namespace rivex {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/flush_keyboard.h"
+#include "platform/flush_keyboard.h"
 #include "platform/key_codes.h"
 
 namespace rivex {

@@ -24,12 +24,12 @@
 #include <vector>
 
 #include "assets/assets.h"
-#include "core/flush_keyboard.h"
 #include "hosts/render/frame_copy.h"
 #include "hosts/render/key_phase.h"
 #include "hosts/render/raster.h"
 #include "hosts/terminal/picture_bytes.h"
 #include "hosts/terminal/terminal_host.h"
+#include "platform/flush_keyboard.h"
 #include "platform/machine.h"
 #include "terminal/picture_decoders.h"
 #include "terminal/picture_inside.h"

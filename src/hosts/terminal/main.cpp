@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "core/issue_catalogue.h"
-#include "core/menu_frame.h"
 #include "core/program.h"
 #include "hosts/archive/zip_folder.h"
 #include "hosts/messages/message_text.h"
@@ -24,6 +23,7 @@
 #include "hosts/terminal/terminal_host.h"
 #include "hosts/terminal/tty.h"
 #include "platform/machine.h"
+#include "writers/menu_frame.h"
 
 #ifndef RIVEX_BUILD_VERSION
 #define RIVEX_BUILD_VERSION "unknown"

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/menu_frame.h"
 #include "tools/check/check_options.h"
 #include "tools/check/magazine_check.h"
+#include "writers/menu_frame.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "tools/check/marker_looks.h"
 
-#include "core/issue_catalogue.h"
+#include "platform/bounded_string.h"
 #include "platform/number_text.h"
 
 namespace rivex {

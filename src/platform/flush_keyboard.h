@@ -1,3 +1,5 @@
+// FlushKeyboard, which the menus and the pager call before every key read: beside the
+// keyboard it empties, so that the viewer core and the issue reader both may use it.
 #pragma once
 
 #include "platform/machine.h"

@@ -1,4 +1,4 @@
-#include "core/flush_keyboard.h"
+#include "platform/flush_keyboard.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/menu_frame.h"
+#include "writers/menu_frame.h"
 
 #include <string>
 
