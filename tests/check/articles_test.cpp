@@ -254,7 +254,7 @@ TEST(ArticleMarkersTest, AKindOfFindingIsSaidForAThousandLinesOfAFileAtMost) {
     std::vector<int> lines;
     std::string last;
     for (const Finding& f : dir.Check().findings) {
-      ASSERT_EQ(f.kind, "marker-out-of-range") << c.lines;
+      ASSERT_EQ(KindName(f.kind), "marker-out-of-range") << c.lines;
       lines.push_back(f.line.value_or(0));
       last = f.message;
     }
@@ -278,7 +278,7 @@ TEST(ArticleMarkersTest, FindingsMadeOutOfLineOrderAreCutToTheFirstLines) {
   std::vector<int> duplicates;
   std::string last;
   for (const Finding& f : dir.Check().findings) {
-    if (f.kind != "duplicate-marker") continue;
+    if (f.kind != FindingKind::kDuplicateMarker) continue;
     duplicates.push_back(f.line.value_or(0));
     last = f.message;
   }

@@ -56,7 +56,9 @@ class CheckDir : public TempDir {
   }
   std::vector<Found> Findings(const std::vector<std::string>& names = {}) const {
     std::vector<testing::Found> found;
-    for (const Finding& f : Check(names).findings) found.push_back({f.file, f.line, f.kind});
+    for (const Finding& f : Check(names).findings) {
+      found.push_back({f.file, f.line, std::string(KindName(f.kind))});
+    }
     return found;
   }
   // The message of the only finding of a kind.
@@ -64,7 +66,7 @@ class CheckDir : public TempDir {
     std::string message;
     int seen = 0;
     for (const Finding& f : Check().findings) {
-      if (f.kind == kind) {
+      if (KindName(f.kind) == kind) {
         message = f.message;
         ++seen;
       }

@@ -189,7 +189,8 @@ TEST(FolderTest, TheMenuListsNinetyNineIssues) {
     if (issues > 99) found.push_back({"ZYRAN.099", std::nullopt, "too-many-issues"});
     const CheckResult result = dir.Check();
     std::vector<Found> got;
-    for (const Finding& f : result.findings) got.push_back({f.file, f.line, f.kind});
+    for (const Finding& f : result.findings)
+      got.push_back({f.file, f.line, std::string(KindName(f.kind))});
     EXPECT_EQ(got, found) << issues;
     EXPECT_EQ(result.issues_checked, 99) << issues;
     if (issues > 99) {
@@ -247,7 +248,7 @@ TEST(FolderTest, AFileTheCatalogueCannotReadEndsTheReaderAtStartUp) {
       CheckFolder(request, std::make_unique<RefusingFolder>(request.folder, "ZYRAN.002"));
   ASSERT_EQ(result.findings.size(), 1u);
   EXPECT_EQ(result.findings[0].file, "ZYRAN.002");
-  EXPECT_EQ(result.findings[0].kind, "unreadable-issue");
+  EXPECT_EQ(KindName(result.findings[0].kind), "unreadable-issue");
   EXPECT_EQ(result.findings[0].message,
             "the reader cannot read this file (error 5), so it ends at start-up with the error "
             "report");

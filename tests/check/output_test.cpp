@@ -15,7 +15,7 @@ namespace rivex {
 namespace {
 
 Finding Make(std::string file, std::optional<int> line, Severity severity, std::string issue = "") {
-  return {std::move(file), line, severity, "empty-article", "m", std::move(issue)};
+  return {std::move(file), line, severity, FindingKind::kEmptyArticle, "m", std::move(issue)};
 }
 
 TEST(FindingsTest, FileAndLineOrderTheWholeFileFirst) {
@@ -33,7 +33,8 @@ TEST(FindingsTest, FileAndLineOrderTheWholeFileFirst) {
 
 // A control character is made visible before the escaping, so none reaches the JSON.
 TEST(FindingsTest, JsonEscapesWhatItMust) {
-  Finding f{"dir/ZYRAN.001", 3, Severity::kWarning, "tilde-shown", "say \"~\" \\ \x01", ""};
+  Finding f{"dir/ZYRAN.001",     3, Severity::kWarning, FindingKind::kTildeShown,
+            "say \"~\" \\ \x01", ""};
   EXPECT_EQ(FindingJson(f),
             "{\"file\":\"dir/ZYRAN.001\",\"line\":3,\"severity\":\"warning\",\"kind\":"
             "\"tilde-shown\",\"message\":\"say \\\"~\\\" \\\\ ?\"}");
@@ -91,7 +92,8 @@ TEST(FindingsTest, PathsAreMadeVisibleInTextAndJson) {
        "1"},
   };
   for (const auto& c : cases) {
-    const Finding f{c.file, 2, Severity::kError, "empty-article", "m \x9b\x1b[2J", c.file};
+    const Finding f{c.file,          2,     Severity::kError, FindingKind::kEmptyArticle,
+                    "m \x9b\x1b[2J", c.file};
     EXPECT_EQ(FindingText(f), c.shown + ":2: error: m \xef\xbf\xbd?[2J");
     EXPECT_EQ(FindingJson(f), "{\"file\":\"" + c.shown +
                                   "\",\"line\":2,\"severity\":\"error\",\"kind\":\"empty-article\","
@@ -107,16 +109,22 @@ TEST(FindingsTest, CountsWithTheirThousands) {
   EXPECT_EQ(Count(1234567), "1,234,567");
 }
 
-TEST(FindingsTest, EveryKindHasOneSeverity) {
+// The names are what reports and scripts go by: each kind has its own, in lower case and
+// hyphens, and its severity.
+TEST(FindingsTest, EveryKindHasANameOfItsOwnAndOneSeverity) {
   std::vector<std::string_view> seen;
-  for (const FindingKind& kind : FindingKinds()) {
-    EXPECT_EQ(std::count(seen.begin(), seen.end(), kind.kind), 0) << kind.kind;
-    seen.push_back(kind.kind);
-    EXPECT_EQ(KindNamed(kind.kind), &kind);
+  for (const FindingKind kind : FindingKinds()) {
+    const std::string_view name = KindName(kind);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), name), 0) << name;
+    EXPECT_FALSE(name.empty());
+    EXPECT_EQ(name.find_first_not_of("abcdefghijklmnopqrstuvwxyz-"), std::string_view::npos)
+        << name;
+    seen.push_back(name);
   }
-  EXPECT_EQ(KindNamed("no-such-kind"), nullptr);
-  EXPECT_EQ(KindNamed("empty-article")->severity, Severity::kError);
-  EXPECT_EQ(KindNamed("line-too-wide")->severity, Severity::kWarning);
+  EXPECT_EQ(KindName(FindingKind::kEmptyArticle), "empty-article");
+  EXPECT_EQ(KindName(FindingKind::kLineEndsMixed), "line-ends-mixed");
+  EXPECT_EQ(SeverityOf(FindingKind::kEmptyArticle), Severity::kError);
+  EXPECT_EQ(SeverityOf(FindingKind::kLineTooWide), Severity::kWarning);
 }
 
 std::variant<CheckOptions, CheckHelp, CheckVersion, CheckUsageError> Parse(

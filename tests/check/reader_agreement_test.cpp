@@ -52,7 +52,7 @@ TEST_F(Agreement, AnArticleTooBigForTheHeapEndsWithTheErrorReport) {
   dir.Lines("ZYRAN.001", issue);
   dir.Lines("ZYRAN_C.001", {"Big"});
   const Finding finding = OnlyFinding();
-  EXPECT_EQ(finding.kind, "article-heap-overflow");
+  EXPECT_EQ(KindName(finding.kind), "article-heap-overflow");
   EXPECT_NE(finding.message.find("(error 203)"), std::string::npos);
   run.host.Press(kEnter);
   run.host.Press(kEnter);
@@ -62,7 +62,7 @@ TEST_F(Agreement, AnArticleTooBigForTheHeapEndsWithTheErrorReport) {
 TEST_F(Agreement, AMissingContentsFileEndsWithTheErrorReport) {
   dir.Lines("ZYRAN.001", {"%ISSUE T", "%ISSUE_ID D%", "START 1;", "~07One.", "END 1;"});
   const Finding finding = OnlyFinding();
-  EXPECT_EQ(finding.kind, "contents-missing");
+  EXPECT_EQ(KindName(finding.kind), "contents-missing");
   EXPECT_NE(finding.message.find("(error 2)"), std::string::npos);
   run.host.Press(kEnter);
   EXPECT_EQ(run.Run(), 2);
@@ -85,7 +85,7 @@ TEST_F(Agreement, ArticlesThatOpenAsAnEmptyPage) {
     folder.Lines("ZYRAN.001", lines);
     folder.Lines("ZYRAN_C.001", {"One"});
     std::vector<std::string> kinds;
-    for (const Finding& f : folder.Check().findings) kinds.push_back(f.kind);
+    for (const Finding& f : folder.Check().findings) kinds.push_back(std::string(KindName(f.kind)));
     EXPECT_NE(std::find(kinds.begin(), kinds.end(), c.kind), kinds.end()) << c.kind;
     ProgramRun program;
     program.host.Press(kEnter);
@@ -102,7 +102,7 @@ TEST_F(Agreement, AMarkerPastLine32767IsNeverRead) {
   dir.Lines("ZYRAN.001", issue);
   dir.Lines("ZYRAN_C.001", {"One"});
   std::vector<std::string> kinds;
-  for (const Finding& f : dir.Check().findings) kinds.push_back(f.kind);
+  for (const Finding& f : dir.Check().findings) kinds.push_back(std::string(KindName(f.kind)));
   EXPECT_EQ(kinds, (std::vector<std::string>{"no-end", "marker-past-line-limit"}));
   EXPECT_TRUE(RowsBlank(OpenArticle(), 1, 24));
 }
@@ -113,7 +113,7 @@ TEST_F(Agreement, TheMarkerOfAnotherArticleShowsAsText) {
   dir.Lines("ZYRAN_C.001", {"One", "Two"});
   const CheckResult result = dir.Check();
   ASSERT_FALSE(result.findings.empty());
-  EXPECT_EQ(result.findings[0].kind, "marker-inside-article");
+  EXPECT_EQ(KindName(result.findings[0].kind), "marker-inside-article");
   EXPECT_EQ(result.findings[0].line, 5);
   const FrameCopy page = OpenArticle();
   EXPECT_EQ(RowTrimmed(page, 1), "One.");
@@ -129,7 +129,7 @@ TEST_F(Agreement, AWideLineAtTheBottomRunsOntoTheStatusRow) {
   dir.Lines("ZYRAN.001", issue);
   dir.Lines("ZYRAN_C.001", {"One"});
   const Finding finding = OnlyFinding();
-  EXPECT_EQ(finding.kind, "line-too-wide");
+  EXPECT_EQ(KindName(finding.kind), "line-too-wide");
   EXPECT_EQ(finding.line, 27);
   EXPECT_NE(finding.message.find("the 4 past column 80"), std::string::npos);
   EXPECT_EQ(RowText(OpenArticle(), 25, 1, 4), "OVER");
@@ -138,7 +138,7 @@ TEST_F(Agreement, AWideLineAtTheBottomRunsOntoTheStatusRow) {
 TEST_F(Agreement, ATildeThatStartsNoCodeIsOnTheScreen) {
   dir.Lines("ZYRAN.001", {"%ISSUE T", "%ISSUE_ID D%", "START 1;", "~07Costs ~1Euro.", "END 1;"});
   dir.Lines("ZYRAN_C.001", {"One"});
-  EXPECT_EQ(OnlyFinding().kind, "code-mistyped");
+  EXPECT_EQ(KindName(OnlyFinding().kind), "code-mistyped");
   EXPECT_EQ(RowTrimmed(OpenArticle(), 1), "Costs ~1Euro.");
 }
 

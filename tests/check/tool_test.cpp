@@ -93,9 +93,9 @@ TEST(ToolTest, TheBrokenFolderHasEveryKindOfFindingButThoseOfWholeFolders) {
   // An empty folder, one of more than 99 issues, and a file only a user without the right
   // to read it meets: each has its own test.
   const std::set<std::string> elsewhere = {"no-issues", "too-many-issues", "unreadable-issue"};
-  for (const FindingKind& kind : FindingKinds()) {
-    EXPECT_NE(kinds.contains(std::string(kind.kind)), elsewhere.contains(std::string(kind.kind)))
-        << kind.kind;
+  for (const FindingKind kind : FindingKinds()) {
+    const std::string name(KindName(kind));
+    EXPECT_NE(kinds.contains(name), elsewhere.contains(name)) << name;
   }
 }
 

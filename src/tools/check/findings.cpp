@@ -1,6 +1,7 @@
 #include "tools/check/findings.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <tuple>
 
@@ -10,69 +11,92 @@ namespace rivex {
 
 namespace {
 
-constexpr Severity kE = Severity::kError, kW = Severity::kWarning;
-constexpr FindingKind kKinds[] = {
-    // The folder and its catalogue.
-    {"no-issues", kE},
-    {"unreadable-issue", kE},
-    {"too-many-issues", kE},
-    {"issue-number-mismatch", kE},
-    {"orphan-contents", kW},
-    // What the menus and the status row show of an issue.
-    {"no-description", kW},
-    {"empty-description", kW},
-    {"description-cut", kW},
-    {"code-in-description", kW},
-    {"no-title", kW},
-    {"title-from-description-line", kW},
-    {"title-cut", kW},
-    {"code-in-title", kW},
-    // The contents file.
-    {"contents-missing", kE},
-    {"contents-unreadable", kE},
-    {"contents-cut", kW},
-    {"contents-overflow", kW},
-    {"code-in-contents", kW},
-    // Articles and their markers.
-    {"no-markers", kE},
-    {"no-start", kE},
-    {"no-end", kE},
-    {"end-before-start", kE},
-    {"empty-article", kE},
-    {"no-contents-line", kE},
-    {"article-heap-overflow", kE},
-    {"marker-past-line-limit", kE},
-    {"article-too-long", kW},
-    {"duplicate-marker", kW},
-    {"marker-out-of-range", kW},
-    {"not-a-marker", kW},
-    {"text-read-as-marker", kW},
-    {"marker-inside-article", kW},
-    // Lines of article text.
-    {"line-cut", kW},
-    {"line-too-wide", kW},
-    {"tilde-shown", kW},
-    {"code-mistyped", kW},
-    {"code-odd-form", kW},
-    {"control-character", kW},
-    // How a file's text ends and its lines end.
-    {"end-mark", kW},
-    {"line-ends-cr", kW},
-    {"line-ends-lf", kW},
-    {"line-ends-mixed", kW},
+struct KindEntry {
+  FindingKind kind;
+  std::string_view name;
+  Severity severity;
 };
+
+constexpr Severity kE = Severity::kError, kW = Severity::kWarning;
+constexpr KindEntry kKinds[] = {
+    // The folder and its catalogue.
+    {FindingKind::kNoIssues, "no-issues", kE},
+    {FindingKind::kUnreadableIssue, "unreadable-issue", kE},
+    {FindingKind::kTooManyIssues, "too-many-issues", kE},
+    {FindingKind::kIssueNumberMismatch, "issue-number-mismatch", kE},
+    {FindingKind::kOrphanContents, "orphan-contents", kW},
+    // What the menus and the status row show of an issue.
+    {FindingKind::kNoDescription, "no-description", kW},
+    {FindingKind::kEmptyDescription, "empty-description", kW},
+    {FindingKind::kDescriptionCut, "description-cut", kW},
+    {FindingKind::kCodeInDescription, "code-in-description", kW},
+    {FindingKind::kNoTitle, "no-title", kW},
+    {FindingKind::kTitleFromDescriptionLine, "title-from-description-line", kW},
+    {FindingKind::kTitleCut, "title-cut", kW},
+    {FindingKind::kCodeInTitle, "code-in-title", kW},
+    // The contents file.
+    {FindingKind::kContentsMissing, "contents-missing", kE},
+    {FindingKind::kContentsUnreadable, "contents-unreadable", kE},
+    {FindingKind::kContentsCut, "contents-cut", kW},
+    {FindingKind::kContentsOverflow, "contents-overflow", kW},
+    {FindingKind::kCodeInContents, "code-in-contents", kW},
+    // Articles and their markers.
+    {FindingKind::kNoMarkers, "no-markers", kE},
+    {FindingKind::kNoStart, "no-start", kE},
+    {FindingKind::kNoEnd, "no-end", kE},
+    {FindingKind::kEndBeforeStart, "end-before-start", kE},
+    {FindingKind::kEmptyArticle, "empty-article", kE},
+    {FindingKind::kNoContentsLine, "no-contents-line", kE},
+    {FindingKind::kArticleHeapOverflow, "article-heap-overflow", kE},
+    {FindingKind::kMarkerPastLineLimit, "marker-past-line-limit", kE},
+    {FindingKind::kArticleTooLong, "article-too-long", kW},
+    {FindingKind::kDuplicateMarker, "duplicate-marker", kW},
+    {FindingKind::kMarkerOutOfRange, "marker-out-of-range", kW},
+    {FindingKind::kNotAMarker, "not-a-marker", kW},
+    {FindingKind::kTextReadAsMarker, "text-read-as-marker", kW},
+    {FindingKind::kMarkerInsideArticle, "marker-inside-article", kW},
+    // Lines of article text.
+    {FindingKind::kLineCut, "line-cut", kW},
+    {FindingKind::kLineTooWide, "line-too-wide", kW},
+    {FindingKind::kTildeShown, "tilde-shown", kW},
+    {FindingKind::kCodeMistyped, "code-mistyped", kW},
+    {FindingKind::kCodeOddForm, "code-odd-form", kW},
+    {FindingKind::kControlCharacter, "control-character", kW},
+    // How a file's text ends and its lines end.
+    {FindingKind::kEndMark, "end-mark", kW},
+    {FindingKind::kLineEndsCr, "line-ends-cr", kW},
+    {FindingKind::kLineEndsLf, "line-ends-lf", kW},
+    {FindingKind::kLineEndsMixed, "line-ends-mixed", kW},
+};
+
+// The table holds every kind once, at the place of its value.
+constexpr bool EveryKindInItsPlace() {
+  for (std::size_t i = 0; i < std::size(kKinds); ++i) {
+    if (static_cast<std::size_t>(kKinds[i].kind) != i) return false;
+  }
+  return true;
+}
+static_assert(EveryKindInItsPlace());
+static_assert(std::size(kKinds) == static_cast<std::size_t>(FindingKind::kLineEndsMixed) + 1);
+
+constexpr std::array<FindingKind, std::size(kKinds)> kAllKinds = [] {
+  std::array<FindingKind, std::size(kKinds)> all{};
+  for (std::size_t i = 0; i < all.size(); ++i) all[i] = kKinds[i].kind;
+  return all;
+}();
 
 }  // namespace
 
 std::span<const FindingKind> FindingKinds() {
-  return kKinds;
+  return kAllKinds;
 }
 
-const FindingKind* KindNamed(std::string_view kind) {
-  for (const FindingKind& k : kKinds) {
-    if (k.kind == kind) return &k;
-  }
-  return nullptr;
+std::string_view KindName(FindingKind kind) {
+  return kKinds[static_cast<std::size_t>(kind)].name;
+}
+
+Severity SeverityOf(FindingKind kind) {
+  return kKinds[static_cast<std::size_t>(kind)].severity;
 }
 
 void SortFindings(std::vector<Finding>& findings) {
@@ -114,8 +138,8 @@ std::string FindingJson(const Finding& finding) {
   return "{\"file\":" + JsonString(finding.file) +
          ",\"line\":" + (finding.line ? std::to_string(*finding.line) : "null") +
          ",\"severity\":\"" + SeverityName(finding.severity) +
-         "\",\"kind\":" + JsonString(finding.kind) + ",\"message\":" + JsonString(finding.message) +
-         "}";
+         "\",\"kind\":" + JsonString(KindName(finding.kind)) +
+         ",\"message\":" + JsonString(finding.message) + "}";
 }
 
 std::string Summary(const std::vector<Finding>& findings, int issues_checked) {

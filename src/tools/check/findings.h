@@ -1,6 +1,7 @@
 // What rivex-check says: one finding a place, as a compiler says it, and the summary line.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -16,25 +17,73 @@ enum class Severity {
   kError,    // the reader fails, or shows an article empty or not at all
 };
 
+// The kinds of finding. Each has a stable name, which the reports print ("empty-article"),
+// and a severity, which every finding of it has.
+enum class FindingKind : std::uint8_t {
+  // The folder and its catalogue.
+  kNoIssues,
+  kUnreadableIssue,
+  kTooManyIssues,
+  kIssueNumberMismatch,
+  kOrphanContents,
+  // What the menus and the status row show of an issue.
+  kNoDescription,
+  kEmptyDescription,
+  kDescriptionCut,
+  kCodeInDescription,
+  kNoTitle,
+  kTitleFromDescriptionLine,
+  kTitleCut,
+  kCodeInTitle,
+  // The contents file.
+  kContentsMissing,
+  kContentsUnreadable,
+  kContentsCut,
+  kContentsOverflow,
+  kCodeInContents,
+  // Articles and their markers.
+  kNoMarkers,
+  kNoStart,
+  kNoEnd,
+  kEndBeforeStart,
+  kEmptyArticle,
+  kNoContentsLine,
+  kArticleHeapOverflow,
+  kMarkerPastLineLimit,
+  kArticleTooLong,
+  kDuplicateMarker,
+  kMarkerOutOfRange,
+  kNotAMarker,
+  kTextReadAsMarker,
+  kMarkerInsideArticle,
+  // Lines of article text.
+  kLineCut,
+  kLineTooWide,
+  kTildeShown,
+  kCodeMistyped,
+  kCodeOddForm,
+  kControlCharacter,
+  // How a file's text ends and its lines end.
+  kEndMark,
+  kLineEndsCr,
+  kLineEndsLf,
+  kLineEndsMixed,
+};
+
+// Every kind, in the order above.
+std::span<const FindingKind> FindingKinds();
+std::string_view KindName(FindingKind kind);
+Severity SeverityOf(FindingKind kind);
+
 struct Finding {
   std::string file;         // the path as the user named the folder, then the file's name
   std::optional<int> line;  // from 1; none for the file as a whole
   Severity severity = Severity::kWarning;
-  std::string kind;  // a stable code for the kind of finding, such as "empty-article"
+  FindingKind kind = FindingKind::kNoIssues;
   std::string message;
   // The issue it belongs to, by its issue file's path; empty for the folder itself.
   std::string issue;
 };
-
-// A kind of finding: its stable code and its severity, which every finding of it has.
-struct FindingKind {
-  std::string_view kind;
-  Severity severity;
-};
-// Every kind there is.
-std::span<const FindingKind> FindingKinds();
-// The kind of that code, or null.
-const FindingKind* KindNamed(std::string_view kind);
 
 // File and line order; a file's whole-file findings first, findings of one line in the
 // order they were made.

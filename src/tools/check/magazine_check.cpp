@@ -18,6 +18,7 @@
 #include "platform/number_text.h"
 #include "reader/article_index.h"
 #include "reader/article_pager.h"
+#include "reader/issue_reader.h"
 #include "tools/check/file_lines.h"
 #include "tools/check/marker_looks.h"
 #include "writers/colour_writer.h"
@@ -142,7 +143,8 @@ class LineEnds {
 
   struct Said {
     int line;
-    std::string kind, message;
+    FindingKind kind;
+    std::string message;
   };
   std::optional<Said> Say() const {
     static constexpr const char* kNames[] = {"CR LF", "a lone CR", "a lone LF"};
@@ -150,7 +152,7 @@ class LineEnds {
     if (kinds == 0 || (kinds == 1 && count_[0] > 0)) return std::nullopt;
     if (kinds == 1) {
       const int k = count_[1] > 0 ? 1 : 2;
-      return Said{first_[k], k == 1 ? "line-ends-cr" : "line-ends-lf",
+      return Said{first_[k], k == 1 ? FindingKind::kLineEndsCr : FindingKind::kLineEndsLf,
                   "the lines of this file end in " + std::string(kNames[k]) +
                       "; the reader ends a line there too, but a DOS text file's lines end in "
                       "CR LF"};
@@ -167,7 +169,7 @@ class LineEnds {
       counts += (counts.empty() ? "" : ", ") + Count(count_[k]) + " in " + kNames[k];
       if (k != usual && (first_other == 0 || first_[k] < first_other)) first_other = first_[k];
     }
-    return Said{first_other, "line-ends-mixed",
+    return Said{first_other, FindingKind::kLineEndsMixed,
                 "the file mixes line ends (" + counts +
                     "), and this is the first line to end otherwise than most; the reader ends "
                     "a line at each of them"};
@@ -209,21 +211,18 @@ class FolderCheck {
   };
 
   // A finding of one of the kinds of findings.h, with that kind's severity.
-  void Add(const std::string& file, std::optional<int> line, std::string_view kind,
+  void Add(const std::string& file, std::optional<int> line, FindingKind kind,
            std::string message) {
-    const FindingKind* known = KindNamed(kind);
-    if (known == nullptr)
-      throw std::logic_error("a finding of no known kind: " + std::string(kind));
     // Past the most of a kind, a finding that comes after every one held is left out at once;
     // those further up are held until Finish sees which come first.
-    Told& told = told_[{file, known->kind}];
+    Told& told = told_[{file, kind}];
     ++told.made;
     const int at = line.value_or(0);
     if (told.held >= kMostOfAKind && at >= told.last_line_held) return;
     ++told.held;
     told.last_line_held = std::max(told.last_line_held, at);
     result_.findings.push_back(
-        {file, line, known->severity, std::string(kind), std::move(message), issue_path_});
+        {file, line, SeverityOf(kind), kind, std::move(message), issue_path_});
   }
   // The findings in file and line order, each kind of finding in a file cut to the first
   // kMostOfAKind, the last of them saying how many more there are.
@@ -262,6 +261,7 @@ class FolderCheck {
   void CheckIssue(const IssueEntry& entry);
   bool CheckName(Issue& issue);
   void Visit(Issue& issue);
+  void ContentsFailed(Issue& issue, int code);
   void WalkIssueFile(Issue& issue);
   void CheckMarkerLine(Issue& issue, const FileLine& line);
   void CheckDescription(const Issue& issue, std::optional<int> line, const String255& text);
@@ -271,8 +271,8 @@ class FolderCheck {
   void CheckHeap(const Issue& issue, const Article& article, int where);
   void CheckShownLines(Issue& issue);
   void CheckShownLine(const Issue& issue, const FileLine& line);
-  void CheckPlainText(const std::string& path, int line, std::string_view text,
-                      std::string_view kind, std::string_view where);
+  void CheckPlainText(const std::string& path, int line, std::string_view text, FindingKind kind,
+                      std::string_view where);
   void CheckFileEnd(const std::string& path, const LineEnds& ends, const FileLines& lines,
                     const FileLine& last, bool any);
 
@@ -288,7 +288,7 @@ class FolderCheck {
     int held = 0;
     int last_line_held = 0;  // the largest line among those held
   };
-  std::map<std::pair<std::string, std::string_view>, Told> told_;
+  std::map<std::pair<std::string, FindingKind>, Told> told_;
 };
 
 std::optional<std::string> FolderCheck::StoredName(std::string_view dos_name) const {
@@ -330,7 +330,7 @@ CheckResult FolderCheck::Run() {
   } catch (const ProgramExit& exit) {
     const std::string name = catalogue.Entry(catalogue.EntryCount).FileName.str();
     issue_path_ = PathOf(name);
-    Add(issue_path_, std::nullopt, "unreadable-issue",
+    Add(issue_path_, std::nullopt, FindingKind::kUnreadableIssue,
         "the reader cannot read this file (error " + std::to_string(exit.code) +
             "), so it ends at start-up with the error report");
     return Finish();
@@ -339,14 +339,14 @@ CheckResult FolderCheck::Run() {
   const std::vector<std::string> issue_files = Search(kIssueSearchPattern);
   if (whole && issue_files.empty()) {
     const std::string folder = request_.prefix.empty() ? "." : request_.prefix;
-    Add(folder, std::nullopt, "no-issues",
+    Add(folder, std::nullopt, FindingKind::kNoIssues,
         "there is no issue file (ZYRAN.0nn) here: the issue menu is empty");
   }
   // The catalogue holds 99; the files after them are never listed.
   for (std::size_t k = IssueCatalogue::kCapacity; k < issue_files.size(); ++k) {
     if (!whole && !wanted_issues.contains(issue_files[k])) continue;
     const std::size_t after = issue_files.size() - k - 1;
-    Add(PathOf(issue_files[k]), std::nullopt, "too-many-issues",
+    Add(PathOf(issue_files[k]), std::nullopt, FindingKind::kTooManyIssues,
         "the issue menu holds " + std::to_string(IssueCatalogue::kCapacity) +
             " issues and this file comes after them, so it is not listed" +
             (whole && after > 0 ? "; nor " + After(after) : ""));
@@ -374,7 +374,7 @@ CheckResult FolderCheck::Run() {
     if (opened_contents.contains(contents) || (!whole && !wanted_contents.contains(contents))) {
       continue;
     }
-    Add(PathOf(contents), std::nullopt, "orphan-contents",
+    Add(PathOf(contents), std::nullopt, FindingKind::kOrphanContents,
         "there is no issue file " + ("ZYRAN." + contents.substr(contents.find('.') + 1)) +
             " for these contents: the issue menu never offers them");
   }
@@ -411,7 +411,7 @@ void FolderCheck::CheckIssue(const IssueEntry& entry) {
     }
     CheckDescription(issue, description_line, description_text);
   } catch (const ProgramExit& exit) {
-    Add(issue.path, std::nullopt, "unreadable-issue",
+    Add(issue.path, std::nullopt, FindingKind::kUnreadableIssue,
         "reading this issue fails (error " + std::to_string(exit.code) +
             "): opening it ends with the error report");
   }
@@ -432,43 +432,42 @@ bool FolderCheck::CheckName(Issue& issue) {
       ", that is " + opens + " and " + ContentsFileNameFor(issue.number).str() + ", not this file";
   if (!StoredName(opens))
     message += "; there is no " + opens + ", so the reader ends with the error report";
-  Add(issue.path, std::nullopt, "issue-number-mismatch", message);
+  Add(issue.path, std::nullopt, FindingKind::kIssueNumberMismatch, message);
   return false;
 }
 
-// The visit of the issue as the reader makes it: the files opened in its order, the
-// contents, the title pass and the marker pass.
+// The visit of the issue as the reader makes it, by the reader's own opening; where the
+// reader would end at the contents file, the check notes why and goes on to the markers.
 void FolderCheck::Visit(Issue& issue) {
-  ArticleIndex& index = *issue.index;
-  Dos& dos = machine_.dos;
-  index.IssueFileName = IssueFileNameFor(issue.number);
-  index.IssueTitle = index.IssueFileName;
-  dos.OpenRead(index.IssueFile, index.IssueFileName.view());
-  index.ContentsFileName = ContentsFileNameFor(issue.number);
-  issue.contents_path = PathOf(index.ContentsFileName.view());
-  try {
-    dos.OpenRead(index.ContentsFile, index.ContentsFileName.view());
-    ReadContents(machine_, index);
-    dos.Close(index.ContentsFile);
-  } catch (const ProgramExit& exit) {
-    issue.contents_error = exit.code;
-    const std::string name = index.ContentsFileName.str();
-    Add(issue.path, std::nullopt,
-        exit.code == dos_error::kFileNotFound ? "contents-missing" : "contents-unreadable",
-        exit.code == dos_error::kFileNotFound
-            ? "the contents file " + name +
-                  " is missing: opening this issue ends with the error report (error 2)"
-            : "the contents file " + name + " cannot be read (error " + std::to_string(exit.code) +
-                  "): opening this issue ends with the error report");
-  }
-  dos.Close(index.IssueFile);
-  dos.OpenRead(index.IssueFile, index.IssueFileName.view());
-  index.ArticleStart.fill(-1);
-  index.ArticleEnd.fill(-1);
-  TitlePass(machine_, index);
-  dos.OpenRead(index.IssueFile, index.IssueFileName.view());
-  MarkerPass(machine_, index);
-  dos.Close(index.IssueFile);
+  class CheckSteps : public OpeningSteps {
+   public:
+    CheckSteps(FolderCheck& check, Issue& issue) : check_(check), issue_(issue) {}
+    bool GoOnWithoutContents(int code) override {
+      check_.ContentsFailed(issue_, code);
+      return true;
+    }
+
+   private:
+    FolderCheck& check_;
+    Issue& issue_;
+  };
+  issue.contents_path = PathOf(ContentsFileNameFor(issue.number).view());
+  CheckSteps steps(*this, issue);
+  OpenIssue(machine_, *issue.index, issue.number, steps);
+  machine_.dos.Close(issue.index->IssueFile);
+}
+
+void FolderCheck::ContentsFailed(Issue& issue, int code) {
+  issue.contents_error = code;
+  const std::string name = issue.index->ContentsFileName.str();
+  Add(issue.path, std::nullopt,
+      code == dos_error::kFileNotFound ? FindingKind::kContentsMissing
+                                       : FindingKind::kContentsUnreadable,
+      code == dos_error::kFileNotFound
+          ? "the contents file " + name +
+                " is missing: opening this issue ends with the error report (error 2)"
+          : "the contents file " + name + " cannot be read (error " + std::to_string(code) +
+                "): opening this issue ends with the error report");
 }
 
 void FolderCheck::WalkIssueFile(Issue& issue) {
@@ -520,11 +519,11 @@ void FolderCheck::CheckMarkerLine(Issue& issue, const FileLine& line) {
   if (looks) {
     for (const MarkerLook& look : *looks) {
       if (!look.taken) {
-        Add(issue.path, line.number, "not-a-marker",
+        Add(issue.path, line.number, FindingKind::kNotAMarker,
             "this looks like the marker \"" + Shown(look.written) +
                 "\", but the reader does not take it as one: " + Shown(look.why));
       } else if (!IsArticleNumber(look.number)) {
-        Add(issue.path, line.number, "marker-out-of-range",
+        Add(issue.path, line.number, FindingKind::kMarkerOutOfRange,
             Quote(look.written) + " marks nothing: articles are numbered from 1 to " +
                 std::to_string(ArticleIndex::kMaxArticles));
       }
@@ -534,13 +533,13 @@ void FolderCheck::CheckMarkerLine(Issue& issue, const FileLine& line) {
     const std::optional<std::int32_t> number = start ? marks.start : marks.end;
     if (!number || !IsArticleNumber(*number)) continue;
     if (beyond) {
-      Add(issue.path, line.number, "marker-past-line-limit",
+      Add(issue.path, line.number, FindingKind::kMarkerPastLineLimit,
           "the reader looks for markers only up to line " + Count(ArticleIndex::kLastMarkerLine) +
               ", so this " + Marker(start, *number) + " is never read");
       continue;
     }
     if (!looks) {
-      Add(issue.path, line.number, "text-read-as-marker",
+      Add(issue.path, line.number, FindingKind::kTextReadAsMarker,
           "the reader takes this line of text, " + Quote(line.text) + ", for the marker " +
               Marker(start, *number));
     }
@@ -551,38 +550,38 @@ void FolderCheck::CheckMarkerLine(Issue& issue, const FileLine& line) {
 void FolderCheck::CheckDescription(const Issue& issue, std::optional<int> line,
                                    const String255& text) {
   if (!line) {
-    Add(issue.path, std::nullopt, "no-description",
+    Add(issue.path, std::nullopt, FindingKind::kNoDescription,
         "there is no \"%ISSUE_ID\" line: the issue menu shows no description for this issue");
     return;
   }
   const String255 description = *DescriptionOf(text);
   if (description.empty()) {
-    Add(issue.path, *line, "empty-description",
+    Add(issue.path, *line, FindingKind::kEmptyDescription,
         "the \"%ISSUE_ID\" line gives an empty description: the issue menu shows none");
     return;
   }
   if (description.size() > kDescriptionCapacity) {
-    Add(issue.path, *line, "description-cut",
+    Add(issue.path, *line, FindingKind::kDescriptionCut,
         "the description is " + Count(description.size()) +
             " characters long: the issue menu shows " + "the first " +
             std::to_string(kDescriptionCapacity) + " and drops " +
             Quote(description.view().substr(kDescriptionCapacity)));
   }
   const std::string_view shown = description.view().substr(0, kDescriptionCapacity);
-  CheckPlainText(issue.path, *line, shown, "code-in-description", "the issue menu");
+  CheckPlainText(issue.path, *line, shown, FindingKind::kCodeInDescription, "the issue menu");
 }
 
 void FolderCheck::CheckTitle(const Issue& issue, std::optional<int> line,
                              const String255& line_text) {
   if (!line) {
-    Add(issue.path, std::nullopt, "no-title",
+    Add(issue.path, std::nullopt, FindingKind::kNoTitle,
         "there is no \"%ISSUE\" title line: the pager's status row shows the file's name, " +
             issue.index->IssueFileName.str() + ", as the title");
     return;
   }
   const String255 title = TitleTextOf(line_text);
   if (UpperCopy(line_text).Pos("%ISSUE_ID") == UpperCopy(line_text).Pos("%ISSUE")) {
-    Add(issue.path, *line, "title-from-description-line",
+    Add(issue.path, *line, FindingKind::kTitleFromDescriptionLine,
         "the first line that holds \"%ISSUE\" is the \"%ISSUE_ID\" line, so the pager's status "
         "row shows " +
             Quote(title.view().substr(0, kTitleCapacity)) +
@@ -590,21 +589,21 @@ void FolderCheck::CheckTitle(const Issue& issue, std::optional<int> line,
     return;
   }
   if (title.size() > kTitleCapacity) {
-    Add(issue.path, *line, "title-cut",
+    Add(issue.path, *line, FindingKind::kTitleCut,
         "the title is " + Count(title.size()) +
             " characters long: the pager's status row shows the "
             "first " +
             std::to_string(kTitleCapacity) + " and drops " +
             Quote(title.view().substr(kTitleCapacity)));
   }
-  CheckPlainText(issue.path, *line, title.view().substr(0, kTitleCapacity), "code-in-title",
-                 "the pager's status row");
+  CheckPlainText(issue.path, *line, title.view().substr(0, kTitleCapacity),
+                 FindingKind::kCodeInTitle, "the pager's status row");
 }
 
 // Text that is shown without reading colour codes: the description, the title and the
 // contents lines.
 void FolderCheck::CheckPlainText(const std::string& path, int line, std::string_view text,
-                                 std::string_view kind, std::string_view where) {
+                                 FindingKind kind, std::string_view where) {
   if (const Codes codes = CodesOf(text); codes.count > 0) {
     Add(path, line, kind,
         "the colour code " + Quote(text.substr(codes.first, 3)) + " shows as typed" +
@@ -612,7 +611,7 @@ void FolderCheck::CheckPlainText(const std::string& path, int line, std::string_
             std::string(where) + " does not read colour codes");
   }
   if (const Controls controls = ControlsOf(text); controls.count > 0) {
-    Add(path, line, "control-character", ControlMessage(text, controls));
+    Add(path, line, FindingKind::kControlCharacter, ControlMessage(text, controls));
   }
 }
 
@@ -623,7 +622,7 @@ void FolderCheck::CheckFileEnd(const std::string& path, const LineEnds& ends,
   }
   if (lines.EndMarkHidesText()) {
     const int line = !any ? 1 : last.end == LineEnd::kEndMark ? last.number : last.number + 1;
-    Add(path, line, "end-mark",
+    Add(path, line, FindingKind::kEndMark,
         "character 26 ends the text of the file here: the reader never reads the " +
             Count(lines.BytesAfterEndMark()) + " bytes after it");
   }
@@ -648,13 +647,13 @@ void FolderCheck::WalkContents(Issue& issue) {
     agree &= line.number <= index.ContentsCount &&
              index.ContentsLines[line.number - 1] == std::string_view(line.text);
     if (line.length > kContentsCapacity) {
-      Add(issue.contents_path, line.number, "contents-cut",
+      Add(issue.contents_path, line.number, FindingKind::kContentsCut,
           "the contents line is " + Count(line.length) +
               " characters long: the article menu shows "
               "the first " +
               std::to_string(kContentsCapacity) + " and drops " + Quote(line.cut_off));
     }
-    CheckPlainText(issue.contents_path, line.number, line.text, "code-in-contents",
+    CheckPlainText(issue.contents_path, line.number, line.text, FindingKind::kCodeInContents,
                    "the article menu");
   }
   agree &= held == index.ContentsCount;
@@ -663,7 +662,7 @@ void FolderCheck::WalkContents(Issue& issue) {
                            ": the check reads the contents otherwise than the reader");
   if (last.number > ArticleIndex::kMaxContentsLines) {
     const int after = last.number - ArticleIndex::kMaxContentsLines - 1;
-    Add(issue.contents_path, ArticleIndex::kMaxContentsLines + 1, "contents-overflow",
+    Add(issue.contents_path, ArticleIndex::kMaxContentsLines + 1, FindingKind::kContentsOverflow,
         "the article menu holds " + std::to_string(ArticleIndex::kMaxContentsLines) +
             " contents lines, so this line is never shown" +
             (after > 0 ? ", nor " + After(after) : ""));
@@ -689,42 +688,42 @@ void FolderCheck::CheckArticles(Issue& issue) {
       const int at = article.start >= 1 && (article.end < 1 || article.start < article.end)
                          ? article.start
                          : article.end;
-      Add(issue.path, at, "no-contents-line",
+      Add(issue.path, at, FindingKind::kNoContentsLine,
           name + " has no line in the contents file " + index.ContentsFileName.str() + " (" +
               Lines(index.ContentsCount) + "), so nobody can choose it");
       continue;
     }
     if (!marked) {
       if (!have_contents) continue;
-      Add(issue.contents_path, k, "no-markers",
+      Add(issue.contents_path, k, FindingKind::kNoMarkers,
           name + " has neither a " + start + " nor an " + end + " marker in " +
               index.IssueFileName.str() + ", so it opens as an empty page");
       continue;
     }
     if (article.start < 1) {
-      Add(issue.path, article.end, "no-start",
+      Add(issue.path, article.end, FindingKind::kNoStart,
           name + " has no " + start +
               " marker, so the pager shows the issue file from its "
               "first line down to this " +
               end + " line");
     } else if (article.end < 1) {
-      Add(issue.path, article.start, "no-end",
+      Add(issue.path, article.start, FindingKind::kNoEnd,
           name + " has no " + end + " marker, so it opens as an empty page" +
               (k == ArticleIndex::kMaxArticles ? " (an END marker has no room for the number 100)"
                                                : ""));
     } else if (article.end <= article.start) {
-      Add(issue.path, article.end, "end-before-start",
+      Add(issue.path, article.end, FindingKind::kEndBeforeStart,
           end + " comes before " + start + " on line " + std::to_string(article.start) + ": " +
               name + " opens as an empty page");
     } else if (article.end == article.start + 1) {
-      Add(issue.path, article.end, "empty-article",
+      Add(issue.path, article.end, FindingKind::kEmptyArticle,
           "the article is empty: " + end + " follows " + start + " directly");
     }
     // A marker met twice: the reader uses the later line.
     for (const bool is_start : {true, false}) {
       const std::vector<int>& seen = (is_start ? issue.starts : issue.ends)[k - 1];
       for (std::size_t i = 0; i + 1 < seen.size(); ++i) {
-        Add(issue.path, seen[i], "duplicate-marker",
+        Add(issue.path, seen[i], FindingKind::kDuplicateMarker,
             Marker(is_start, k) + " stands again on line " + std::to_string(seen.back()) +
                 ", and the reader uses that later one: this one marks nothing");
       }
@@ -733,7 +732,7 @@ void FolderCheck::CheckArticles(Issue& issue) {
     if (article.span.count == 0) continue;
     const int at = article.start >= 1 ? article.start : article.end;
     if (article.span.wanted > article.span.count) {
-      Add(issue.path, at, "article-too-long",
+      Add(issue.path, at, FindingKind::kArticleTooLong,
           name + " has " + Count(article.span.wanted) + " lines: the pager shows the first " +
               Count(article.span.count) + " and leaves out the last " +
               Lines(article.span.wanted - article.span.count));
@@ -750,7 +749,7 @@ void FolderCheck::CheckArticles(Issue& issue) {
       for (const bool is_start : {true, false}) {
         for (const int line : (is_start ? issue.starts : issue.ends)[k - 1]) {
           if (line < first || line > last) continue;
-          Add(issue.path, line, "marker-inside-article",
+          Add(issue.path, line, FindingKind::kMarkerInsideArticle,
               "this " + Marker(is_start, k) + " line stands inside article " +
                   std::to_string(article.number) + " (lines " + std::to_string(first) + " to " +
                   std::to_string(last) + "), which shows it as a line of text");
@@ -778,7 +777,7 @@ void FolderCheck::CheckHeap(const Issue& issue, const Article& article, int wher
     }
   }
   if (!overflow) return;
-  Add(issue.path, where, "article-heap-overflow",
+  Add(issue.path, where, FindingKind::kArticleHeapOverflow,
       "the " + Count(article.span.count) + " lines of article " + std::to_string(article.number) +
           " take " + Count(need) + " bytes, more than the reader's " + Count(free) +
           " bytes of memory: opening it ends with the error report (error " +
@@ -804,7 +803,7 @@ void FolderCheck::CheckShownLines(Issue& issue) {
 void FolderCheck::CheckShownLine(const Issue& issue, const FileLine& line) {
   const std::string_view text = line.text;
   if (line.length > kLineCapacity) {
-    Add(issue.path, line.number, "line-cut",
+    Add(issue.path, line.number, FindingKind::kLineCut,
         "the line is " + Count(line.length) + " characters long: the reader keeps the first " +
             std::to_string(kLineCapacity) + " and drops the rest, " + Quote(line.cut_off));
   }
@@ -813,9 +812,13 @@ void FolderCheck::CheckShownLine(const Issue& issue, const FileLine& line) {
     std::size_t first = 0;
     int count = 0;
   };
-  std::map<std::string_view, Seen> tildes;
-  const auto note = [&tildes](std::string_view kind, std::size_t at) {
-    Seen& seen = tildes[kind];
+  // The kinds a "~" may give, in the order they are said.
+  static constexpr FindingKind kTildeKinds[] = {
+      FindingKind::kCodeMistyped, FindingKind::kCodeOddForm, FindingKind::kTildeShown};
+  std::array<Seen, std::size(kTildeKinds)> tildes{};
+  const auto note = [&tildes](FindingKind kind, std::size_t at) {
+    Seen& seen = tildes[std::find(std::begin(kTildeKinds), std::end(kTildeKinds), kind) -
+                        std::begin(kTildeKinds)];
     if (seen.count++ == 0) seen.first = at;
   };
   std::size_t width = 0;
@@ -826,7 +829,7 @@ void FolderCheck::CheckShownLine(const Issue& issue, const FileLine& line) {
     }
     if (ColourWriter::CodeAt(text, i)) {
       if (i + 2 >= text.size() || !IsDigit(text[i + 1]) || !IsDigit(text[i + 2])) {
-        note("code-odd-form", i);
+        note(FindingKind::kCodeOddForm, i);
       }
       i += 2;
       continue;
@@ -836,18 +839,21 @@ void FolderCheck::CheckShownLine(const Issue& issue, const FileLine& line) {
     if (i + 1 < text.size() && text[i + 1] == '~') continue;
     const bool one_digit = i + 2 < text.size() && IsDigit(text[i + 1]) && IsLetter(text[i + 2]);
     const bool past_colours = i + 2 < text.size() && IsDigit(text[i + 1]) && IsDigit(text[i + 2]);
-    note(one_digit || past_colours ? "code-mistyped" : "tilde-shown", i);
+    note(one_digit || past_colours ? FindingKind::kCodeMistyped : FindingKind::kTildeShown, i);
   }
-  for (const auto& [kind, seen] : tildes) {
+  for (std::size_t k = 0; k < tildes.size(); ++k) {
+    const FindingKind kind = kTildeKinds[k];
+    const Seen& seen = tildes[k];
+    if (seen.count == 0) continue;
     const std::string_view written = text.substr(seen.first, 3);
     const std::string more =
         seen.count > 1 ? " (and " + Count(seen.count - 1) + " more on this line)" : "";
     std::string message;
-    if (kind == "code-odd-form") {
+    if (kind == FindingKind::kCodeOddForm) {
       message = Quote(written) + " is read as the colour code " +
                 std::to_string(*ColourWriter::CodeAt(text, seen.first)) +
                 " and is not shown; a code is usually written with two digits" + more;
-    } else if (kind == "code-mistyped") {
+    } else if (kind == FindingKind::kCodeMistyped) {
       message = Quote(written) + " is no colour code, so it shows as typed: " +
                 (IsLetter(written[2]) ? "colour " + std::string(1, written[1]) +
                                             " is written \"~0" + std::string(1, written[1]) + "\""
@@ -860,7 +866,7 @@ void FolderCheck::CheckShownLine(const Issue& issue, const FileLine& line) {
     Add(issue.path, line.number, kind, message);
   }
   if (width > static_cast<std::size_t>(kScreenColumns)) {
-    Add(issue.path, line.number, "line-too-wide",
+    Add(issue.path, line.number, FindingKind::kLineTooWide,
         "the line is " + std::to_string(width) + " characters wide on screen: the " +
             std::to_string(width - kScreenColumns) + " past column " +
             std::to_string(kScreenColumns) +
@@ -868,7 +874,7 @@ void FolderCheck::CheckShownLine(const Issue& issue, const FileLine& line) {
             "the page)");
   }
   if (const Controls controls = ControlsOf(text); controls.count > 0) {
-    Add(issue.path, line.number, "control-character", ControlMessage(text, controls));
+    Add(issue.path, line.number, FindingKind::kControlCharacter, ControlMessage(text, controls));
   }
 }
 
