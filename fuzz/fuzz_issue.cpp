@@ -24,6 +24,7 @@
 #include "probe/display_probe.h"
 #include "reader/article_index.h"
 #include "reader/article_pager.h"
+#include "reader/issue_reader.h"
 #include "support/temp_dir.h"
 #include "writers/colour_writer.h"
 #include "writers/direct_writer.h"
@@ -52,24 +53,9 @@ struct Reader {
 
   // The index as a visit of the issue builds it, before its article menu runs.
   void Index(ArticleIndex& index, std::int16_t number) {
-    Dos& dos = m.dos;
     probe.CursorOff();
-    index.IssueFileName = IssueFileNameFor(number);
-    index.IssueTitle = index.IssueFileName;
-    dos.OpenRead(index.IssueFile, index.IssueFileName.view());
-    index.ContentsFileName = ContentsFileNameFor(number);
-    dos.OpenRead(index.ContentsFile, index.ContentsFileName.view());
-    m.console.ClearWindow();
-    ReadContents(m, index);
-    m.console.SetForeground(15);
-    dos.Close(index.ContentsFile);
-    dos.Close(index.IssueFile);
-    dos.OpenRead(index.IssueFile, index.IssueFileName.view());
-    index.ArticleStart.fill(-1);
-    index.ArticleEnd.fill(-1);
-    TitlePass(m, index);
-    dos.OpenRead(index.IssueFile, index.IssueFileName.view());
-    MarkerPass(m, index);
+    ReaderSteps steps(m.console);
+    OpenIssue(m, index, number, steps);
   }
 
   Machine& m;

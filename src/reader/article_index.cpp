@@ -99,17 +99,48 @@ void TitlePass(Machine& machine, ArticleIndex& index) {
   }
 }
 
-void MarkerPass(Machine& machine, ArticleIndex& index) {
+void MarkerPass(Machine& machine, ArticleIndex& index, OpeningSteps& steps) {
   index.LineNumber = 1;
   while (!machine.dos.AtEnd(index.IssueFile)) {
     index.LineBuffer = machine.dos.ReadLine<255>(index.IssueFile);
     const LineMarks marks = ReadMarks(index.LineBuffer);
     Record(index, index.ArticleStart, marks.start);
     Record(index, index.ArticleEnd, marks.end);
+    steps.LineMarked(index.LineNumber, marks);
     // A signed 16-bit line number reaches no further; wrapping would mark the wrong lines.
     if (index.LineNumber == ArticleIndex::kLastMarkerLine) return;
     ++index.LineNumber;
   }
+}
+
+void MarkerPass(Machine& machine, ArticleIndex& index) {
+  OpeningSteps none;
+  MarkerPass(machine, index, none);
+}
+
+void OpenIssue(Machine& m, ArticleIndex& index, std::int16_t number, OpeningSteps& steps) {
+  Dos& dos = m.dos;
+  index.IssueFileName = IssueFileNameFor(number);
+  index.IssueTitle = index.IssueFileName;
+  dos.OpenRead(index.IssueFile, index.IssueFileName.view());
+  index.ContentsFileName = ContentsFileNameFor(number);
+  try {
+    dos.OpenRead(index.ContentsFile, index.ContentsFileName.view());
+    steps.FilesOpened();
+    ReadContents(m, index);
+    steps.ContentsRead();
+    dos.Close(index.ContentsFile);
+  } catch (const ProgramExit& exit) {
+    if (!steps.GoOnWithoutContents(exit.code)) throw;
+  }
+  dos.Close(index.IssueFile);
+  dos.OpenRead(index.IssueFile, index.IssueFileName.view());
+
+  index.ArticleStart.fill(-1);
+  index.ArticleEnd.fill(-1);
+  TitlePass(m, index);
+  dos.OpenRead(index.IssueFile, index.IssueFileName.view());
+  MarkerPass(m, index, steps);
 }
 
 }  // namespace rivex

@@ -79,7 +79,32 @@ void ApplyEndRule(ArticleIndex& index);
 void ReadContents(Machine& machine, ArticleIndex& index);
 // Reads IssueFile from where it stands up to its title line, if it has one.
 void TitlePass(Machine& machine, ArticleIndex& index);
+
+// What is done between the steps of opening an issue, which differ by who opens it: the
+// reader draws its screen, rivex-check goes on without the contents to judge the markers
+// and takes note of every marker line. By default nothing is done, and a failure of the
+// contents file ends the program.
+class OpeningSteps {
+ public:
+  virtual ~OpeningSteps() = default;
+  // Both files are open, the contents not yet read.
+  virtual void FilesOpened() {}
+  // The contents lines are read; the contents file is still open.
+  virtual void ContentsRead() {}
+  // Opening or reading the contents file failed with error `code`: whether the opening
+  // goes on without the contents, instead of ending the program.
+  virtual bool GoOnWithoutContents(int /*code*/) { return false; }
+  // The marker pass has read line `line` (from 1) and found these marks on it.
+  virtual void LineMarked(std::int16_t /*line*/, const LineMarks& /*marks*/) {}
+};
+
 // Reads IssueFile from where it stands to its end, recording the marker lines.
+void MarkerPass(Machine& machine, ArticleIndex& index, OpeningSteps& steps);
 void MarkerPass(Machine& machine, ArticleIndex& index);
+
+// Opens issue `number` into the index, as every visit of it does: its issue file and its
+// contents file, the contents lines, then the title pass and the marker pass over the issue
+// file opened afresh for each. Returns with the issue file open at its end.
+void OpenIssue(Machine& machine, ArticleIndex& index, std::int16_t number, OpeningSteps& steps);
 
 }  // namespace rivex

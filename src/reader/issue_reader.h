@@ -10,25 +10,18 @@
 
 namespace rivex {
 
-// What is done between the steps of opening an issue, which differ by who opens it: the
-// reader draws its screen there, rivex-check goes on without the contents to judge the
-// markers. By default nothing is done, and a failure of the contents file ends the program.
-class OpeningSteps {
+// The reader's own steps in opening an issue: the screen cleared once both files are open,
+// foreground 15 once the contents are read. A failure before either leaves the screen as it
+// was for the report.
+class ReaderSteps : public OpeningSteps {
  public:
-  virtual ~OpeningSteps() = default;
-  // Both files are open, the contents not yet read.
-  virtual void FilesOpened() {}
-  // The contents lines are read; the contents file is still open.
-  virtual void ContentsRead() {}
-  // Opening or reading the contents file failed with error `code`: whether the opening
-  // goes on without the contents, instead of ending the program.
-  virtual bool GoOnWithoutContents(int /*code*/) { return false; }
-};
+  explicit ReaderSteps(Console& console) : console_(console) {}
+  void FilesOpened() override { console_.ClearWindow(); }
+  void ContentsRead() override { console_.SetForeground(15); }
 
-// Opens issue `number` into the index, as every visit of it does: its issue file and its
-// contents file, the contents lines, then the title pass and the marker pass over the issue
-// file opened afresh for each. Returns with the issue file open at its end.
-void OpenIssue(Machine& machine, ArticleIndex& index, std::int16_t number, OpeningSteps& steps);
+ private:
+  Console& console_;
+};
 
 class IssueReader {
  public:

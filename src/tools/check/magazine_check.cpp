@@ -18,7 +18,6 @@
 #include "platform/number_text.h"
 #include "reader/article_index.h"
 #include "reader/article_pager.h"
-#include "reader/issue_reader.h"
 #include "tools/check/file_lines.h"
 #include "tools/check/marker_looks.h"
 #include "writers/colour_writer.h"
@@ -263,7 +262,7 @@ class FolderCheck {
   void Visit(Issue& issue);
   void ContentsFailed(Issue& issue, int code);
   void WalkIssueFile(Issue& issue);
-  void CheckMarkerLine(Issue& issue, const FileLine& line);
+  void CheckMarkerLine(const Issue& issue, const FileLine& line);
   void CheckDescription(const Issue& issue, std::optional<int> line, const String255& text);
   void CheckTitle(const Issue& issue, std::optional<int> line, const String255& line_text);
   void WalkContents(Issue& issue);
@@ -438,6 +437,7 @@ bool FolderCheck::CheckName(Issue& issue) {
 
 // The visit of the issue as the reader makes it, by the reader's own opening; where the
 // reader would end at the contents file, the check notes why and goes on to the markers.
+// The lines the reader takes for each article's markers are those its marker pass takes.
 void FolderCheck::Visit(Issue& issue) {
   class CheckSteps : public OpeningSteps {
    public:
@@ -445,6 +445,11 @@ void FolderCheck::Visit(Issue& issue) {
     bool GoOnWithoutContents(int code) override {
       check_.ContentsFailed(issue_, code);
       return true;
+    }
+    void LineMarked(std::int16_t line, const LineMarks& marks) override {
+      if (marks.start && IsArticleNumber(*marks.start))
+        issue_.starts[*marks.start - 1].push_back(line);
+      if (marks.end && IsArticleNumber(*marks.end)) issue_.ends[*marks.end - 1].push_back(line);
     }
 
    private:
@@ -497,21 +502,9 @@ void FolderCheck::WalkIssueFile(Issue& issue) {
   CheckFileEnd(issue.path, ends, lines, last, any);
   CheckDescription(issue, description_line, description_text);
   CheckTitle(issue, title_line, title_text);
-
-  // What the reader's own passes found must be what the walk found.
-  const ArticleIndex& index = *issue.index;
-  const BoundedString<kTitleCapacity> title =
-      title_line ? TitleFromLine(title_text) : index.IssueFileName;
-  bool agree = index.IssueTitle == title.view();
-  for (int k = 0; k < ArticleIndex::kMaxArticles; ++k) {
-    agree &= index.ArticleStart[k] == (issue.starts[k].empty() ? -1 : issue.starts[k].back());
-    agree &= index.ArticleEnd[k] == (issue.ends[k].empty() ? -1 : issue.ends[k].back());
-  }
-  if (!agree)
-    throw std::logic_error(issue.path + ": the check reads the markers otherwise than the reader");
 }
 
-void FolderCheck::CheckMarkerLine(Issue& issue, const FileLine& line) {
+void FolderCheck::CheckMarkerLine(const Issue& issue, const FileLine& line) {
   String255 examined(line.text);
   const LineMarks marks = ReadMarks(examined);
   const bool beyond = line.number > ArticleIndex::kLastMarkerLine;
@@ -543,7 +536,6 @@ void FolderCheck::CheckMarkerLine(Issue& issue, const FileLine& line) {
           "the reader takes this line of text, " + Quote(line.text) + ", for the marker " +
               Marker(start, *number));
     }
-    (start ? issue.starts : issue.ends)[*number - 1].push_back(line.number);
   }
 }
 
@@ -636,16 +628,11 @@ void FolderCheck::WalkContents(Issue& issue) {
   LineEnds ends;
   FileLine line, last;
   bool any = false;
-  bool agree = true;
-  int held = 0;
   while (lines.Next(line)) {
     any = true;
     ends.Note(line);
     last = line;
     if (line.number > ArticleIndex::kMaxContentsLines) continue;
-    ++held;
-    agree &= line.number <= index.ContentsCount &&
-             index.ContentsLines[line.number - 1] == std::string_view(line.text);
     if (line.length > kContentsCapacity) {
       Add(issue.contents_path, line.number, FindingKind::kContentsCut,
           "the contents line is " + Count(line.length) +
@@ -653,13 +640,10 @@ void FolderCheck::WalkContents(Issue& issue) {
               "the first " +
               std::to_string(kContentsCapacity) + " and drops " + Quote(line.cut_off));
     }
-    CheckPlainText(issue.contents_path, line.number, line.text, FindingKind::kCodeInContents,
-                   "the article menu");
+    // The article menu shows the line as the reader keeps it in the index.
+    CheckPlainText(issue.contents_path, line.number, index.ContentsLines[line.number - 1].view(),
+                   FindingKind::kCodeInContents, "the article menu");
   }
-  agree &= held == index.ContentsCount;
-  if (!agree)
-    throw std::logic_error(issue.contents_path +
-                           ": the check reads the contents otherwise than the reader");
   if (last.number > ArticleIndex::kMaxContentsLines) {
     const int after = last.number - ArticleIndex::kMaxContentsLines - 1;
     Add(issue.contents_path, ArticleIndex::kMaxContentsLines + 1, FindingKind::kContentsOverflow,
