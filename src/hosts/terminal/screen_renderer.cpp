@@ -704,10 +704,10 @@ class Painter {
   ScreenRenderer::State& s_;
   std::string& out_;
   ColourDepth depth_;
+  const GlyphSet& glyphs_;
   const TerminalCapabilities& can_;
   std::size_t limit_ = std::string::npos;
   std::size_t pending_ = 0;
-  const GlyphSet& glyphs_;
 };
 
 struct Shift {
