@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <string_view>
-#include <type_traits>
 
 #include "platform/number_text.h"
 
@@ -38,99 +37,6 @@ int Bound(int value, int low, int high) {
   if (value > high) return high;
   return value;
 }
-
-// What one colour code does to ConsoleAttr, as a mask of the bits it keeps and the bits
-// it sets; reverse (7) and conceal (8) move one colour field into another instead.
-struct RenditionStep {
-  std::uint8_t keep = 0xFF, set = 0;
-  bool moves_fields = false;
-};
-
-constexpr std::array<RenditionStep, 256> kRenditionSteps = [] {
-  std::array<RenditionStep, 256> steps{};  // any other code: nothing
-  steps[0] = {0x00, 0x07};
-  steps[1] = {0xFF, 0x08};
-  steps[2] = {0xF7, 0x00};
-  steps[5] = steps[6] = {0xFF, 0x80};
-  steps[7].moves_fields = steps[8].moves_fields = true;
-  for (std::size_t c = 0; c < kColourMap.size(); ++c) {
-    steps[30 + c] = {0xF8, kColourMap[c]};
-    steps[40 + c] = {0x8F, static_cast<std::uint8_t>(kColourMap[c] << 4)};
-  }
-  return steps;
-}();
-
-// A command's numbers as the character-at-a-time path takes them: off the front of
-// ParamText, one NextParam each.
-class ParamTextNumbers {
- public:
-  explicit ParamTextNumbers(String255& text) : text_(text) {}
-  bool empty() const { return text_.empty(); }
-  std::int16_t Next() { return Interpreter::NextParam(text_); }
-
- private:
-  String255& text_;
-};
-
-// A command's numbers read in one pass over parameters of digits and ";" only, as the
-// interpreter collects them: each the value NextParam would give, and what a command
-// leaves unread the text NextParam would leave in ParamText.
-class ScannedNumbers {
- public:
-  // Takes the parameters from `chars` on, up to `limit` and at most as many as ParamText
-  // holds; returns where they end.
-  std::size_t Scan(const std::uint8_t* chars, std::size_t limit) {
-    limit = std::min(limit, kParamLimit);
-    text_ = chars;
-    std::uint64_t value = 0;
-    std::size_t field = 0;  // where the number being read begins
-    std::size_t at = 0;
-    for (; at < limit; ++at) {
-      const unsigned digit = chars[at] - '0';
-      if (digit < 10) {
-        if (value <= kMaxNumber) value = value * 10 + digit;
-      } else if (chars[at] == ';') {
-        Add(value, at + 1);
-        value = 0;
-        field = at + 1;
-      } else {
-        break;
-      }
-    }
-    // A ";" at the end leaves nothing to read after it, so it adds no number.
-    if (at > field) Add(value, at);
-    size_ = at;
-    return at;
-  }
-
-  bool empty() const { return next_ == count_; }
-  std::int16_t Next() { return next_ < count_ ? values_[next_++] : 0; }
-  // What the numbers read so far leave of the text.
-  std::string_view rest() const {
-    const std::size_t from = next_ == 0 ? 0 : ends_[next_ - 1];
-    return {reinterpret_cast<const char*>(text_) + from, size_ - from};
-  }
-
- private:
-  static constexpr std::uint64_t kMaxNumber = 0x7FFFFFFF;
-  // Every number but the last ends at its own ";", so 255 characters hold at most 255.
-  static constexpr std::size_t kMaxCount = kParamLimit;
-
-  // An empty number, or one beyond 32 bits signed, does not convert and counts as 0;
-  // otherwise its low 16 bits count, taken as signed.
-  void Add(std::uint64_t value, std::size_t end) {
-    values_[count_] = value > kMaxNumber ? 0 : static_cast<std::int16_t>(value & 0xFFFF);
-    ends_[count_] = static_cast<std::uint8_t>(end);
-    ++count_;
-  }
-
-  const std::uint8_t* text_ = nullptr;
-  std::size_t size_ = 0;
-  std::size_t count_ = 0;
-  std::size_t next_ = 0;
-  std::array<std::int16_t, kMaxCount> values_;
-  std::array<std::uint8_t, kMaxCount> ends_;  // after each number's ";", or the end
-};
 
 }  // namespace
 
@@ -191,29 +97,31 @@ std::size_t Interpreter::WholeSequence(const std::uint8_t* chars, std::size_t co
   constexpr std::size_t kOpening = 2;  // ESC [
   if (count <= kOpening || chars[1] != '[') return 0;
   const std::size_t limit = std::min(count, kOpening + kParamLimit);
-  ScannedNumbers numbers;
-  const std::size_t end = kOpening + numbers.Scan(chars + kOpening, limit - kOpening);
+  std::size_t end = kOpening;
+  while (end < limit && IsParamChar(chars[end])) ++end;
   // Cut off by the end of the run, ended by a stray character, or one parameter character
   // too many: left to InterpretChar.
   if (end == count || !IsFinalLetter(chars[end])) return 0;
-  const std::uint8_t final_letter = chars[end];
-  CarryOut(final_letter, numbers);
-  ParamText.Assign(numbers.rest());
-  InSequence = false;
-  PrevChar = final_letter;
+  EndSequence(chars[end], {reinterpret_cast<const char*>(chars) + kOpening, end - kOpening});
+  PrevChar = chars[end];
   return end + 1;
 }
 
 void Interpreter::CollectSequence(std::uint8_t ch) {
   if (IsFinalLetter(ch)) {
-    ParamTextNumbers numbers(ParamText);
-    CarryOut(ch, numbers);
-    InSequence = false;
+    const String255 collected = ParamText;  // EndSequence keeps the unread rest in ParamText
+    EndSequence(ch, collected.view());
   } else if (IsParamChar(ch) && ParamText.size() < kParamLimit) {
     ParamText.Append(static_cast<char>(ch));
   } else {  // a stray character, or one parameter character too many: dropped with the sequence
     InSequence = false;
   }
+}
+
+void Interpreter::EndSequence(std::uint8_t final_letter, std::string_view params) {
+  CarryOut(final_letter, params);
+  ParamText.Assign(params);
+  InSequence = false;
 }
 
 void Interpreter::ControlChar(std::uint8_t ch) {
@@ -242,29 +150,28 @@ void Interpreter::ControlChar(std::uint8_t ch) {
   }
 }
 
-template <typename Params>
-void Interpreter::CarryOut(std::uint8_t final_letter, Params& params) {
+void Interpreter::CarryOut(std::uint8_t final_letter, std::string_view& params) {
   switch (final_letter) {
     case 'A':  // cursor up, stopping at the top row
-      CursorUp(MoveCount(params.Next()));
+      CursorUp(MoveCount(NextParam(params)));
       break;
     case 'B':  // cursor down, stopping at the bottom row
-      CursorDown(MoveCount(params.Next()));
+      CursorDown(MoveCount(NextParam(params)));
       break;
     case 'C':  // cursor right, stopping at the right column
-      CursorRight(MoveCount(params.Next()));
+      CursorRight(MoveCount(NextParam(params)));
       break;
     case 'D':  // cursor left, stopping at the left column
-      CursorLeft(MoveCount(params.Next()));
+      CursorLeft(MoveCount(NextParam(params)));
       break;
     case 'F':
     case 'H': {  // cursor to row; column of the window
-      const std::int16_t row = params.Next();
-      CursorTo(row, params.Next());
+      const std::int16_t row = NextParam(params);
+      CursorTo(row, NextParam(params));
       break;
     }
     case 'J':  // 2: clear the window
-      EraseDisplay(params.Next());
+      EraseDisplay(NextParam(params));
       break;
     case 'K':  // clear to the end of the line
       EraseLine();
@@ -283,17 +190,11 @@ void Interpreter::CarryOut(std::uint8_t final_letter, Params& params) {
   }
 }
 
-std::int16_t Interpreter::NextParam(String255& text) {
-  if (text.empty()) return 0;
-  const std::string_view all = text.view();
+std::int16_t Interpreter::NextParam(std::string_view& text) {
   const auto length =
-      static_cast<std::size_t>(std::find(all.begin(), all.end(), ';') - all.begin());
-  const std::int32_t value = ReadNumber(all.substr(0, length)).value_or(0);
-  if (length == all.size()) {
-    text.Clear();
-  } else {
-    text.Delete(1, length + 1);  // the number and its ";"
-  }
+      static_cast<std::size_t>(std::find(text.begin(), text.end(), ';') - text.begin());
+  const std::int32_t value = ReadNumber(text.substr(0, length)).value_or(0);
+  text.remove_prefix(std::min(length + 1, text.size()));  // the number and its ";"
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
 }
 
@@ -356,27 +257,15 @@ void Interpreter::EraseLine() {
 }
 
 // ESC [m is the console's normal attribute; ESC [0m is light grey on black.
-template <typename Params>
-void Interpreter::SetRendition(Params& params) {
+void Interpreter::SetRendition(std::string_view& params) {
   if (params.empty()) {
     m_.console.RestoreNormalAttr();
     return;
   }
   while (!params.empty()) {
-    std::int16_t v = params.Next();
+    std::int16_t v = NextParam(params);
     if (v < 0) v = 0;
-    const auto code = static_cast<std::uint8_t>(v);
-    // The batched path takes a code's step from the table; the character-at-a-time path
-    // keeps the one step per code that the table is checked against.
-    if constexpr (std::is_same_v<Params, ScannedNumbers>) {
-      const RenditionStep& step = kRenditionSteps[code];
-      if (!step.moves_fields) {
-        std::uint8_t& attr = m_.console.ConsoleAttr;
-        attr = static_cast<std::uint8_t>((attr & step.keep) | step.set);
-        continue;
-      }
-    }
-    ApplyRendition(code);
+    ApplyRendition(static_cast<std::uint8_t>(v));
   }
 }
 

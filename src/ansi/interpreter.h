@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "ansi/cell_output.h"
 #include "platform/bounded_string.h"
@@ -25,9 +26,10 @@ class Interpreter {
   // it; runs of text and whole sequences inside `chars` are taken a run at a time.
   void InterpretChars(const std::uint8_t* chars, std::size_t count);
 
-  // Takes the next number, up to a ";" or the end, off the front of `text`: 0 when it is
-  // missing or does not read as a 32-bit number, else its low 16 bits as a signed value.
-  static std::int16_t NextParam(String255& text);
+  // Takes the next number, up to a ";" or the end, and that ";" off the front of `text`:
+  // 0 when it is missing or does not read as a 32-bit number, else its low 16 bits as a
+  // signed value. Both ways of reading a sequence take every parameter by it.
+  static std::int16_t NextParam(std::string_view& text);
 
   bool InSequence = false;  // ESC [ has come and its final letter not yet
   String255 ParamText;      // the digits and ";" of the sequence being collected
@@ -48,9 +50,11 @@ class Interpreter {
   // letter), carried out with ParamText and PrevChar left as InterpretChar leaves them;
   // the characters it took, or 0 when it does not stand whole there.
   std::size_t WholeSequence(const std::uint8_t* chars, std::size_t count);
-  // The command of a final letter, its numbers taken from `params` as each one needs them.
-  template <typename Params>
-  void CarryOut(std::uint8_t final_letter, Params& params);
+  // The command of a final letter carried out with the parameters `params`, what it leaves
+  // unread kept in ParamText, and the sequence closed.
+  void EndSequence(std::uint8_t final_letter, std::string_view params);
+  // The command of a final letter, its numbers taken off `params` as each one needs them.
+  void CarryOut(std::uint8_t final_letter, std::string_view& params);
 
   // The count of a relative move: at least 1, then its low 8 bits.
   static std::uint8_t MoveCount(std::int16_t n);
@@ -62,8 +66,7 @@ class Interpreter {
   void SaveRestoreCursor(CursorMemory what);
   void EraseDisplay(std::int16_t n);
   void EraseLine();
-  template <typename Params>
-  void SetRendition(Params& params);
+  void SetRendition(std::string_view& params);
   void ApplyRendition(std::uint8_t code);
   void SwapColours();
   void ConcealColours();

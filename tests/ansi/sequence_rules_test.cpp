@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "driver_fixture.h"
 
@@ -40,9 +41,9 @@ TEST(NextParam, TakesOneNumberAndItsSemicolonOffTheFront) {
       {"18446744073709551617;3", 0, "3"},
   };
   for (const ParamCase& c : kCases) {
-    String255 text(c.text);
+    std::string_view text = c.text;
     EXPECT_EQ(Interpreter::NextParam(text), c.value) << "\"" << c.text << "\"";
-    EXPECT_EQ(text.view(), c.rest) << "\"" << c.text << "\"";
+    EXPECT_EQ(text, c.rest) << "\"" << c.text << "\"";
   }
 }
 
@@ -53,11 +54,9 @@ struct RenditionCase {
   std::uint8_t from_52, from_be;
 };
 
-// ConsoleAttr after ESC [<code>m on `attr`, the characters handed to the interpreter one
-// at a time or as one run.
-std::uint8_t AfterCode(int code, std::uint8_t attr, bool char_at_a_time) {
+// ConsoleAttr after ESC [<code>m on `attr`.
+std::uint8_t AfterCode(int code, std::uint8_t attr) {
   Driver d;
-  d.ansi.interpreter.char_at_a_time = char_at_a_time;
   d.machine.console.ConsoleAttr = attr;
   d.Write("\x1b[" + std::to_string(code) + "m");
   return d.machine.console.ConsoleAttr;
@@ -91,23 +90,19 @@ TEST(Rendition, EachCodeOfTheTable) {
       {46, 0x32, 0xBE},
       {47, 0x72, 0xFE},
   };
-  for (const bool char_at_a_time : {false, true}) {
-    for (const RenditionCase& c : kCases) {
-      EXPECT_EQ(AfterCode(c.code, 0x52, char_at_a_time), c.from_52) << "code " << c.code;
-      EXPECT_EQ(AfterCode(c.code, 0xBE, char_at_a_time), c.from_be) << "code " << c.code;
-    }
+  for (const RenditionCase& c : kCases) {
+    EXPECT_EQ(AfterCode(c.code, 0x52), c.from_52) << "code " << c.code;
+    EXPECT_EQ(AfterCode(c.code, 0xBE), c.from_be) << "code " << c.code;
   }
 }
 
 TEST(Rendition, EveryOtherCodeChangesNothing) {
-  for (const bool char_at_a_time : {false, true}) {
-    for (int code = 0; code < 256; ++code) {
-      const bool in_table = code <= 2 || (code >= 5 && code <= 8) ||
-                            (code >= 30 && code <= 37) || (code >= 40 && code <= 47);
-      if (in_table) continue;
-      EXPECT_EQ(AfterCode(code, 0x52, char_at_a_time), 0x52) << "code " << code;
-      EXPECT_EQ(AfterCode(code, 0xBE, char_at_a_time), 0xBE) << "code " << code;
-    }
+  for (int code = 0; code < 256; ++code) {
+    const bool in_table = code <= 2 || (code >= 5 && code <= 8) || (code >= 30 && code <= 37) ||
+                          (code >= 40 && code <= 47);
+    if (in_table) continue;
+    EXPECT_EQ(AfterCode(code, 0x52), 0x52) << "code " << code;
+    EXPECT_EQ(AfterCode(code, 0xBE), 0xBE) << "code " << code;
   }
 }
 
