@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <string_view>
-
-#include "platform/number_text.h"
 
 namespace rivex {
 
@@ -190,10 +189,16 @@ void Interpreter::CarryOut(std::uint8_t final_letter, std::string_view& params) 
   }
 }
 
+// The text holds digits and ";" only, so each number is read in the one pass that finds its
+// end; past 32 bits signed it stops growing and counts as 0.
 std::int16_t Interpreter::NextParam(std::string_view& text) {
-  const auto length =
-      static_cast<std::size_t>(std::find(text.begin(), text.end(), ';') - text.begin());
-  const std::int32_t value = ReadNumber(text.substr(0, length)).value_or(0);
+  constexpr std::int64_t kMost = std::numeric_limits<std::int32_t>::max();
+  std::int64_t value = 0;
+  std::size_t length = 0;
+  for (; length < text.size() && text[length] != ';'; ++length) {
+    if (value <= kMost) value = value * 10 + (text[length] - '0');
+  }
+  if (length == 0 || value > kMost) value = 0;
   text.remove_prefix(std::min(length + 1, text.size()));  // the number and its ";"
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
 }

@@ -26,9 +26,10 @@ class Interpreter {
   // it; runs of text and whole sequences inside `chars` are taken a run at a time.
   void InterpretChars(const std::uint8_t* chars, std::size_t count);
 
-  // Takes the next number, up to a ";" or the end, and that ";" off the front of `text`:
-  // 0 when it is missing or does not read as a 32-bit number, else its low 16 bits as a
-  // signed value. Both ways of reading a sequence take every parameter by it.
+  // Takes the next number, up to a ";" or the end, and that ";" off the front of `text`,
+  // which holds digits and ";" only, as ParamText does: 0 when the number is missing or
+  // beyond 32 bits signed, else its low 16 bits as a signed value. Both ways of reading a
+  // sequence take every parameter by it.
   static std::int16_t NextParam(std::string_view& text);
 
   bool InSequence = false;  // ESC [ has come and its final letter not yet

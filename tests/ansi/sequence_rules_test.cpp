@@ -37,6 +37,7 @@ TEST(NextParam, TakesOneNumberAndItsSemicolonOffTheFront) {
       {"2147483647", -1, ""},
       // Beyond 32 bits signed the number does not convert and counts as 0.
       {"2147483648;9", 0, "9"},
+      {"2147483649", 0, ""},
       {"4294967297", 0, ""},
       {"18446744073709551617;3", 0, "3"},
   };
