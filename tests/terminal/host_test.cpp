@@ -1,5 +1,6 @@
 // The terminal host on a pseudo-terminal: a child process runs the host with the pty as
-// its terminal; the test reads what it writes, types at it and signals it.
+// its terminal; the test reads what it writes, types at it and signals it. The host's policy
+// of time (intervals, holds, timeouts) is checked on a clock of its own in host_clock_test.cpp.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -25,7 +26,6 @@
 
 #include "assets/assets.h"
 #include "hosts/render/frame_copy.h"
-#include "hosts/render/key_phase.h"
 #include "hosts/render/raster.h"
 #include "hosts/terminal/picture_bytes.h"
 #include "hosts/terminal/terminal_host.h"
@@ -259,48 +259,6 @@ bool SameModes(const termios& a, const termios& b) {
          a.c_lflag == b.c_lflag && std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc);
 }
 
-TEST(TerminalHost, FramesOfferedFasterThanItPresentsAreSkippedAndTheLastIsShown) {
-  Child child(80, 25, [](int report) {
-    Screens s;
-    s.Clear();
-    s.machine.bios.SetCursorShape(0x20, 0);
-    TerminalHost host;
-    const std::int64_t start = host.NowUs();
-    for (int i = 0; i < 50; ++i) {
-      s.Put(0, 0, "frame " + std::to_string(i), 0x07);
-      host.Present(s.frame());
-    }
-    const std::int64_t offered_for = host.NowUs() - start;
-    Recorder keys;
-    // A blocking read: the frame held back must still go out when its time comes.
-    while (keys.codes.empty()) host.Wait(Host::kForever, true, keys);
-    Report(report, keys.codes + " " + std::to_string(offered_for));
-    return 0;
-  });
-  ASSERT_TRUE(child.ReadUntil(kEnter));
-  child.ReadUntilQuiet(200);
-  const std::string shown = child.output;
-  child.Type("k");
-  char key = 0;
-  long long offered_for = -1;
-  ASSERT_EQ(std::sscanf(child.Report().c_str(), "%c %lld", &key, &offered_for), 2);
-  EXPECT_EQ(key, 'k');
-  EXPECT_EQ(child.Wait(), 0);
-  // The first frame at once, then at most one a frame while they were offered (usually well
-  // within one), and the last one held back.
-  const std::size_t updates = Count(shown, "\x1b[?2026h");
-  const auto frames_offered_in = static_cast<std::size_t>(offered_for / Machine::FrameStartUs(1));
-  EXPECT_GE(updates, 2u);
-  EXPECT_LE(updates, 4u + frames_offered_in);
-  EXPECT_LT(updates, 50u);
-  EXPECT_NE(shown.find("49"), std::string::npos);
-#ifdef RIVEX_WITH_VTERM
-  testing::Emulator e(80, 25);
-  e.Feed(shown);
-  EXPECT_EQ(e.Row(0, 0, 9), U"frame 49 ");
-#endif
-}
-
 TEST(TerminalHost, ATerminalThatFallsBehindNeverHoldsTheProgramUpAndStillGetsTheLastFrame) {
   Child child(80, 25, [](int report) {
     Screens s;
@@ -338,74 +296,6 @@ TEST(TerminalHost, ATerminalThatFallsBehindNeverHoldsTheProgramUpAndStillGetsThe
   std::string why;
   EXPECT_TRUE(testing::ShowsText(e, s.frame(), 80, 25, &why)) << why;
 #endif
-}
-
-TEST(TerminalHost, KeysArriveAsPcCodesEvenWhenSplitAndALoneEscAfterItsTimeout) {
-  Child child(80, 25, [](int report) {
-    TerminalHost host;
-    Recorder keys;
-    const std::int64_t give_up = host.NowUs() + 3000000;
-    while (keys.codes.size() < 7 && host.NowUs() < give_up) host.Wait(give_up, true, keys);
-    Report(report, keys.codes);
-    return 0;
-  });
-  ASSERT_TRUE(child.ReadUntil(kEnter));
-  child.Type("\x1b[A");
-  // A laggy link: the bytes of one key far apart, though each within the Esc timeout.
-  child.Type("\x1b");
-  std::this_thread::sleep_for(40ms);
-  child.Type("[6");
-  std::this_thread::sleep_for(40ms);
-  child.Type("~");
-  child.Type("\x1b");
-  std::this_thread::sleep_for(250ms);
-  child.Type("q\r");
-  EXPECT_EQ(child.Report(), std::string("\0H\0Q\x1bq\r", 7));
-  EXPECT_EQ(child.Wait(), 0);
-}
-
-// The key is placed in the frame when the program next looks at the clock, however long it
-// took to get there: late in a retrace, by moving the clock on less than a frame, once.
-TEST(TerminalHost, AKeyReadEndsLateInARetraceAtTheProgramsNextLookAtTheClock) {
-  Child child(80, 25, [](int report) {
-    TerminalHost host;
-    Recorder keys;
-    const auto real_start = std::chrono::steady_clock::now();
-    const std::int64_t start = host.NowUs();
-    host.Wait(Host::kForever, true, keys);
-    std::this_thread::sleep_for(3ms);  // busy elsewhere before the look
-    const auto real_look = std::chrono::steady_clock::now();
-    const std::int64_t look = host.NowUs();
-    std::this_thread::sleep_for(2ms);
-    const auto real_later = std::chrono::steady_clock::now();
-    const std::int64_t later = host.NowUs();
-    const auto us = [](auto d) {
-      return std::chrono::duration_cast<std::chrono::microseconds>(d).count();
-    };
-    const long long into = look - Machine::FrameStartUs(Machine::FrameAt(look));
-    const long long moved = (look - start) - us(real_look - real_start);
-    const long long moved_later = (later - look) - us(real_later - real_look);
-    Report(report, std::to_string(into) + " " + std::to_string(moved) + " " +
-                       std::to_string(moved_later) + " " + keys.codes);
-    return 0;
-  });
-  ASSERT_TRUE(child.ReadUntil(kEnter));
-  child.Type("x");
-  long long into = -1, moved = -1, moved_later = -1;
-  char key = 0;
-  ASSERT_EQ(
-      std::sscanf(child.Report().c_str(), "%lld %lld %lld %c", &into, &moved, &moved_later, &key),
-      4);
-  EXPECT_EQ(key, 'x');
-  EXPECT_EQ(into, kKeyIntoRetraceUs);
-  // Moved on, by less than a frame. The host's clock and the test's are read one after the
-  // other, so they may disagree by the few microseconds between the readings (more on a busy
-  // machine); a second shift would be milliseconds, as the later look is 2 ms into its frame.
-  constexpr long long kReadings = 100;
-  EXPECT_GE(moved, -kReadings);
-  EXPECT_LE(moved, Machine::FrameStartUs(1) + kReadings);
-  EXPECT_LE(std::abs(moved_later), kReadings) << "moved again at a later look";
-  EXPECT_EQ(child.Wait(), 0);
 }
 
 // Repaints every cell in new colours each frame, far more than the pty takes unread, so
@@ -819,78 +709,6 @@ TEST(TerminalHost, TheTerminalIsAskedForItsColoursAndTheFallbackHoldsWithoutAnAn
     child.Type("x");
     EXPECT_EQ(child.Report(), "x");
     EXPECT_EQ(child.Wait(), 0);
-  }
-}
-
-// A child that offers `frames` different frames, one each 10 ms, after a wait of 100 ms in
-// which the terminal answers the start-up questions; then ends on a key.
-int FramesEvery10Ms(int report, int frames) {
-  TerminalHost::Options options;
-  options.colour = std::nullopt;
-  TerminalHost host(options);
-  Screens s;
-  s.Clear();
-  s.machine.bios.SetCursorShape(0x20, 0);
-  Recorder keys;
-  host.Wait(host.NowUs() + 100000, false, keys);
-  for (int i = 0; i < frames; ++i) {
-    s.Put(0, 0, "frame " + std::to_string(i), 0x07);
-    host.Present(s.frame());
-    host.Wait(host.NowUs() + 10000, false, keys);
-  }
-  Report(report, "offered");
-  while (keys.codes.empty()) host.Wait(Host::kForever, true, keys);
-  return 0;
-}
-
-// A terminal that answered at start is asked after every frame, and the next frame waits
-// for the answer: at most one is on its way, the newest goes, and the last is always shown.
-// An answer that never comes holds a frame a second at most; a terminal that never
-// answered is neither asked nor paced.
-TEST(TerminalHost, TheNextFrameWaitsForTheTerminalsAnswerToTheLast) {
-  struct Case {
-    const char* what;
-    const char* start_answer;                               // nullptr: none
-    std::optional<std::chrono::milliseconds> answer_after;  // none: frames are not answered
-    std::size_t fewest_updates, most_updates;
-  };
-  const Case cases[] = {
-      // 100 frames in 1 s and more, an answer 150 ms after each question: 8 or so.
-      {"answers 150 ms late", "\x1b[?62;c", 150ms, 3, 12},
-      // The first frame, then one a second while frames come, then the last.
-      {"answers at start only", "\x1b[?62;c", std::nullopt, 2, 4},
-      // As fast as the pty takes them, at most 70 a second.
-      {"no answers at all", nullptr, std::nullopt, 30, 100},
-  };
-  for (const Case& c : cases) {
-    Child child(80, 25, [](int report) { return FramesEvery10Ms(report, 100); });
-    ASSERT_TRUE(child.ReadUntil("\x1b[c")) << c.what;
-    const std::size_t asked = child.output.size();
-    if (c.start_answer != nullptr) child.Type(c.start_answer);
-    if (c.answer_after) child.AnswerDeviceAttributes(*c.answer_after);
-    // Past the time limit of a frame held for an answer that does not come.
-    child.ReadUntilQuiet(1300);
-    const std::string shown = child.output.substr(asked);
-    const std::size_t updates = Count(shown, "\x1b[?2026h");
-    EXPECT_GE(updates, c.fewest_updates) << c.what;
-    EXPECT_LE(updates, c.most_updates) << c.what;
-    if (c.start_answer == nullptr) {
-      EXPECT_EQ(Count(shown, "\x1b[c"), 0u) << c.what;
-    } else {
-      // Each frame is followed by its question, and each went only once the one before it
-      // was answered or given up on.
-      EXPECT_EQ(Count(shown, "\x1b[?2026l\x1b[c"), updates) << c.what;
-      if (c.answer_after) {
-        EXPECT_LE(updates, static_cast<std::size_t>(child.answers_given()) + 1) << c.what;
-      }
-    }
-#ifdef RIVEX_WITH_VTERM
-    testing::Emulator e(80, 25);
-    e.Feed(child.output);
-    EXPECT_EQ(e.Row(0, 0, 9), U"frame 99 ") << c.what;
-#endif
-    child.Type("k");
-    EXPECT_EQ(child.Wait(), 0) << c.what;
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <ctime>
 #include <stdexcept>
 
@@ -199,5 +200,21 @@ int WaitForDescriptors(pollfd* fds, int count, std::int64_t timeout_us) {
 void AskForExactWaits() {}
 
 #endif
+
+HostClock& HostClock::System() {
+  class SystemClock final : public HostClock {
+   public:
+    std::int64_t NowUs() override {
+      return std::chrono::duration_cast<std::chrono::microseconds>(
+                 std::chrono::steady_clock::now().time_since_epoch())
+          .count();
+    }
+    int Wait(pollfd* fds, int count, std::int64_t timeout_us) override {
+      return WaitForDescriptors(fds, count, timeout_us);
+    }
+  };
+  static SystemClock clock;
+  return clock;
+}
 
 }  // namespace rivex

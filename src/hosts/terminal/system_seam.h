@@ -43,6 +43,20 @@ class ScreenSignals {
 // microsecond; as poll, the number ready, 0 at the time, -1 when a signal came first.
 int WaitForDescriptors(pollfd* fds, int count, std::int64_t timeout_us);
 
+// The host's clock and its one way of waiting for descriptors: the system's, or a test's that
+// moves its clock only as the host waits, so that every time the host decides by is exact.
+class HostClock {
+ public:
+  virtual ~HostClock() = default;
+  // Microseconds from some moment, never going back.
+  virtual std::int64_t NowUs() = 0;
+  // As WaitForDescriptors, the time passing on this clock.
+  virtual int Wait(pollfd* fds, int count, std::int64_t timeout_us) = 0;
+
+  // The steady clock and WaitForDescriptors.
+  static HostClock& System();
+};
+
 // Asks the kernel not to lengthen the process's timed waits by its usual slack, where it
 // can be asked: the machine's waits are exact, and some are microseconds long.
 void AskForExactWaits();

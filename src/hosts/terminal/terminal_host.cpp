@@ -68,9 +68,10 @@ TerminalHost::Options TerminalHost::OptionsFrom(const ColourEnvironment& colour,
   return options;
 }
 
-TerminalHost::TerminalHost(const Options& options)
-    : start_(std::chrono::steady_clock::now()),
-      tty_(options.output),
+TerminalHost::TerminalHost(const Options& options, const TerminalLink& link)
+    : time_(*link.clock),
+      start_us_(time_.NowUs()),
+      tty_(options.output, link.input_fd, link.output_fd),
       options_(options),
       glyphs_(options.charset, options.line_drawing) {
   // The machine's waits are exact, and some short (the end of the retrace a key waits for is
@@ -173,7 +174,7 @@ void TerminalHost::CollectAnswers() {
     const std::int64_t left_us = until - RealUs();
     if (left_us <= 0) return;
     pollfd input{tty_.input_fd(), POLLIN, 0};
-    if (poll(&input, 1, static_cast<int>((left_us + 999) / 1000)) <= 0) continue;
+    if (time_.Wait(&input, 1, left_us) <= 0) continue;
     std::string bytes;
     if (tty_.Read(bytes) != Tty::ReadResult::kData) return;
     decoder_.Feed(bytes, ClockUs(), dropped_keys_);  // keys typed now are too late to act
@@ -181,9 +182,7 @@ void TerminalHost::CollectAnswers() {
 }
 
 std::int64_t TerminalHost::RealUs() const {
-  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
-                                                               start_)
-      .count();
+  return time_.NowUs() - start_us_;
 }
 
 std::int64_t TerminalHost::ClockUs() const {
@@ -331,8 +330,7 @@ void TerminalHost::Poll(std::int64_t timeout_us, KeySink& keys) {
   pollfd fds[3] = {{tty_.input_fd(), POLLIN, 0},
                    {tty_.signal_fd(), POLLIN, 0},
                    {tty_.HasUnsent() ? tty_.output_fd() : -1, POLLOUT, 0}};
-  if (WaitForDescriptors(fds, 3,
-                         timeout_us == kForever ? -1 : std::max<std::int64_t>(0, timeout_us)) <= 0)
+  if (time_.Wait(fds, 3, timeout_us == kForever ? -1 : std::max<std::int64_t>(0, timeout_us)) <= 0)
     return;
   if (fds[1].revents & POLLIN) {
     while (const int signal = tty_.NextSignal()) OnSignal(signal);

@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -34,6 +33,7 @@
 #include "hosts/terminal/output_pacing.h"
 #include "hosts/terminal/picture_bytes.h"
 #include "hosts/terminal/screen_renderer.h"
+#include "hosts/terminal/system_seam.h"
 #include "hosts/terminal/terminal_capabilities.h"
 #include "hosts/terminal/terminal_query.h"
 #include "hosts/terminal/tty.h"
@@ -72,6 +72,14 @@ class MachineClock {
   std::int64_t shift_us_ = 0;           // how far the clock has been moved on at keys
   std::int64_t stopped_us_ = 0;         // the time spent stopped, not counted
   std::int64_t stopped_since_us_ = -1;  // when a stop began, while it lasts
+};
+
+// The terminal a host runs on and the clock it goes by: standard input and output and the
+// system's clock, or a test's, whose clock moves only as the host waits on it.
+struct TerminalLink {
+  int input_fd = 0;
+  int output_fd = 1;
+  HostClock* clock = &HostClock::System();
 };
 
 class TerminalHost : public Host {
@@ -113,7 +121,7 @@ class TerminalHost : public Host {
                              const char* rivex_palette = nullptr);
 
   TerminalHost() : TerminalHost(Options{}) {}
-  explicit TerminalHost(const Options& options);
+  explicit TerminalHost(const Options& options, const TerminalLink& link = {});
   ~TerminalHost() override;
 
   std::int64_t NowUs() override;
@@ -159,7 +167,8 @@ class TerminalHost : public Host {
   // decoder holds back was typed before it, and goes with what the look collects.
   void Look(KeySink& keys);
 
-  std::chrono::steady_clock::time_point start_;
+  HostClock& time_;          // the real time, and the waits
+  std::int64_t start_us_;    // on time_, when the host started
   MachineClock clock_;  // the machine's clock: stopped while the process is, shifted at keys
   bool key_phase_pending_ = false;  // a key ended a key read; the program has not looked since
   Tty tty_;

@@ -101,6 +101,7 @@ struct Restore {
   volatile sig_atomic_t raw = 0;     // the terminal is in our modes and may show our screen
   volatile sig_atomic_t ending = 0;  // the run is ending with its own status
   volatile sig_atomic_t keyboard_pushed = 0;  // the kitty keyboard flags are ours to pop
+  int in_fd = -1;
   int out_fd = -1;
   termios modes{};
   // What goes out after the leave sequence (the terminal's palette as found): its bytes are
@@ -147,7 +148,7 @@ void RestoreFromHandler() {
   // Then the palette as found, in what is left of the time.
   WriteFromHandler(fd, g_restore.after_leave, static_cast<std::size_t>(g_restore.after_leave_size),
                    give_up);
-  tcsetattr(STDIN_FILENO, TCSANOW, &g_restore.modes);
+  tcsetattr(g_restore.in_fd, TCSANOW, &g_restore.modes);
   g_restore.raw = 0;
 }
 
@@ -208,21 +209,22 @@ bool Tty::StandardStreamsAreTerminals() {
   return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1;
 }
 
-Tty::Tty(Output output) {
-  if (tcgetattr(STDIN_FILENO, &saved_modes_) != 0) {
+Tty::Tty(Output output, int input_fd, int output_fd) : in_fd_(input_fd) {
+  if (tcgetattr(in_fd_, &saved_modes_) != 0) {
     throw std::runtime_error("cannot read the terminal's modes");
   }
   // A descriptor of our own for output, so that making it non-blocking does not reach the
   // shell, which shares standard output's.
-  const char* name = output == Output::kOwnDescriptor ? ttyname(STDOUT_FILENO) : nullptr;
+  const char* name = output == Output::kOwnDescriptor ? ttyname(output_fd) : nullptr;
   if (name != nullptr) {
     out_fd_ = open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     own_out_fd_ = out_fd_ >= 0;
   }
-  if (!own_out_fd_) out_fd_ = STDOUT_FILENO;
+  if (!own_out_fd_) out_fd_ = output_fd;
   saved_out_flags_ = fcntl(out_fd_, F_GETFL);
   g_restore.raw = 0;
   g_restore.ending = 0;
+  g_restore.in_fd = in_fd_;
   g_restore.out_fd = out_fd_;
   g_restore.modes = saved_modes_;
   g_restore.after_leave_size = 0;
@@ -253,7 +255,7 @@ void Tty::ApplyRawMode() {
   raw.c_cc[VINTR] = _POSIX_VDISABLE;
   raw.c_cc[VQUIT] = _POSIX_VDISABLE;
   g_restore.raw = 1;
-  tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  tcsetattr(in_fd_, TCSANOW, &raw);
 }
 
 void Tty::Enter() {
@@ -299,7 +301,7 @@ void Tty::Leave(std::string_view then) {
   unsent_.append(then);
   DrainForTheEnd();
   SetOutputBlocking(true);
-  tcsetattr(STDIN_FILENO, TCSANOW, &saved_modes_);
+  tcsetattr(in_fd_, TCSANOW, &saved_modes_);
   g_restore.raw = 0;
 }
 
@@ -369,7 +371,7 @@ void Tty::DrainForTheEnd() {
 
 Tty::ReadResult Tty::Read(std::string& into) {
   char buffer[256];
-  const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+  const ssize_t n = read(in_fd_, buffer, sizeof buffer);
   if (n > 0) {
     into.append(buffer, static_cast<std::size_t>(n));
     return ReadResult::kData;

@@ -33,7 +33,8 @@ class Tty {
   enum class Output { kOwnDescriptor, kShared };
 
   // Takes the signals over and remembers the terminal's modes; changes nothing on screen.
-  explicit Tty(Output output = Output::kOwnDescriptor);
+  // The terminal is standard input and output, or the descriptors given (a test's).
+  explicit Tty(Output output = Output::kOwnDescriptor, int input_fd = 0, int output_fd = 1);
   ~Tty();
   Tty(const Tty&) = delete;
   Tty& operator=(const Tty&) = delete;
@@ -87,7 +88,7 @@ class Tty {
   // The next signal that arrived, or 0.
   int NextSignal() { return signals_.Next(); }
 
-  int input_fd() const { return 0; }
+  int input_fd() const { return in_fd_; }
   int output_fd() const { return out_fd_; }
   int signal_fd() const { return signals_.fd(); }
 
@@ -101,6 +102,7 @@ class Tty {
   termios saved_modes_{};
   bool entered_ = false;
   bool keys_disambiguated_ = false;
+  int in_fd_ = 0;
   int out_fd_ = 1;
   bool own_out_fd_ = false;  // a descriptor of our own, so non-blocking is ours alone
   int saved_out_flags_ = 0;
