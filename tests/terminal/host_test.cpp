@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -12,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <array>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -31,6 +31,7 @@
 #include "hosts/terminal/terminal_host.h"
 #include "platform/flush_keyboard.h"
 #include "platform/machine.h"
+#include "support/pty_child.h"
 #include "terminal/picture_decoders.h"
 #include "terminal/picture_inside.h"
 #include "terminal/screens.h"
@@ -61,31 +62,15 @@ struct Recorder : KeySink {
 // result is the child's exit status, and what it writes to `report` the test reads.
 class Child {
  public:
-  Child(int columns, int rows, std::function<int(int report)> body) {
-    int pipe_fds[2];
-    EXPECT_EQ(pipe(pipe_fds), 0);
-    winsize ws{static_cast<unsigned short>(rows), static_cast<unsigned short>(columns), 0, 0};
-    pid_ = forkpty(&master_, nullptr, nullptr, &ws);
-    if (pid_ == 0) {
-      close(pipe_fds[0]);
-      int status = 99;
-      try {
-        status = body(pipe_fds[1]);
-      } catch (...) {
-      }
-      _exit(status);
-    }
-    close(pipe_fds[1]);
-    report_ = pipe_fds[0];
+  Child(int columns, int rows, const std::function<int(int report)>& body)
+      : pipe_(ReportPipe()), pty_(columns, rows, [this, &body] {
+          close(pipe_[0]);
+          return body(pipe_[1]);
+        }) {
+    close(pipe_[1]);
+    report_ = pipe_[0];
   }
-  ~Child() {
-    if (pid_ > 0 && !reaped_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (master_ >= 0) close(master_);
-    close(report_);
-  }
+  ~Child() { close(report_); }
 
   // Reads the child's output until `needle` has appeared after `from`, or 3 s have passed.
   bool ReadUntil(std::string_view needle, std::size_t from = 0) {
@@ -101,28 +86,16 @@ class Child {
     while (ReadSome(quiet_ms)) {
     }
   }
-  void Type(std::string_view bytes) {
-    ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  }
-  void Resize(int columns, int rows) {
-    winsize ws{static_cast<unsigned short>(rows), static_cast<unsigned short>(columns), 0, 0};
-    ioctl(master_, TIOCSWINSZ, &ws);
-  }
-  void Signal(int s) { kill(pid_, s); }
-  void HangUp() {
-    close(master_);
-    master_ = -1;
-  }
+  void Type(std::string_view bytes) { ASSERT_TRUE(pty_.Type(bytes)); }
+  void Resize(int columns, int rows) { pty_.Resize(columns, rows); }
+  void Signal(int s) { pty_.Signal(s); }
+  void HangUp() { pty_.HangUp(); }
   // The child's exit status, or -1 when it did not end within a few seconds; without
   // reading its output, as a terminal that has stopped reading.
   int WaitWithoutReading(std::chrono::milliseconds limit = 5s) {
     const auto give_up = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < give_up) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        reaped_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
-      }
+      if (const std::optional<int> status = pty_.Ended()) return *status;
       std::this_thread::sleep_for(10ms);
     }
     return -1;
@@ -133,13 +106,11 @@ class Child {
   int Wait() {
     const auto give_up = std::chrono::steady_clock::now() + 5s;
     while (std::chrono::steady_clock::now() < give_up) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        reaped_ = true;
-        if (master_ >= 0) ReadUntilQuiet(20);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+      if (const std::optional<int> status = pty_.Ended()) {
+        if (pty_.master() >= 0) ReadUntilQuiet(20);
+        return *status;
       }
-      if (master_ < 0 || !ReadSome(10)) std::this_thread::sleep_for(10ms);
+      if (pty_.master() < 0 || !ReadSome(10)) std::this_thread::sleep_for(10ms);
     }
     return -1;
   }
@@ -147,7 +118,9 @@ class Child {
     const auto give_up = std::chrono::steady_clock::now() + 3s;
     while (std::chrono::steady_clock::now() < give_up) {
       int status = 0;
-      if (waitpid(pid_, &status, WNOHANG | WUNTRACED) == pid_ && WIFSTOPPED(status)) return true;
+      if (waitpid(pty_.pid(), &status, WNOHANG | WUNTRACED) == pty_.pid() && WIFSTOPPED(status)) {
+        return true;
+      }
       if (!ReadSome(10)) std::this_thread::sleep_for(10ms);
     }
     return false;
@@ -155,10 +128,10 @@ class Child {
   // The terminal's modes as the child's side of the pty has them, and setting them there.
   termios Modes() const {
     termios t{};
-    tcgetattr(master_, &t);
+    tcgetattr(pty_.master(), &t);
     return t;
   }
-  void SetModes(const termios& t) { tcsetattr(master_, TCSANOW, &t); }
+  void SetModes(const termios& t) { tcsetattr(pty_.master(), TCSANOW, &t); }
   // Reads the report until `word` has come, without waiting for the child to end.
   bool Hear(std::string_view word) {
     char buf[256];
@@ -195,9 +168,13 @@ class Child {
   }
   int answers_given() const { return answers_given_; }
 
-  std::string output;
-
  private:
+  static std::array<int, 2> ReportPipe() {
+    std::array<int, 2> fds{-1, -1};
+    EXPECT_EQ(pipe(fds.data()), 0);
+    return fds;
+  }
+
   bool ReadSome(int timeout_ms) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {
@@ -211,14 +188,9 @@ class Child {
       auto wake = until;
       if (!answers_due_.empty()) wake = std::min(wake, answers_due_.front());
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(wake - now);
-      pollfd fd{master_, POLLIN, 0};
-      if (poll(&fd, 1, static_cast<int>(std::max<std::int64_t>(0, left.count()))) > 0) break;
+      if (pty_.ReadSome(static_cast<int>(std::max<std::int64_t>(0, left.count())))) break;
       if (std::chrono::steady_clock::now() >= until) return false;
     }
-    char buf[4096];
-    const ssize_t n = read(master_, buf, sizeof buf);
-    if (n <= 0) return false;
-    output.append(buf, static_cast<std::size_t>(n));
     if (answering_) {
       for (std::size_t at = output.find("\x1b[c", questions_from_); at != std::string::npos;
            at = output.find("\x1b[c", questions_from_)) {
@@ -231,10 +203,14 @@ class Child {
     return true;
   }
 
-  pid_t pid_ = -1;
-  int master_ = -1;
+  std::array<int, 2> pipe_;
+  testing::PtyChild pty_;
   int report_ = -1;
-  bool reaped_ = false;
+
+ public:
+  std::string& output = pty_.output;
+
+ private:
   std::string heard_;
   bool answering_ = false;  // questions are answered, not left to the test
   std::string attributes_answer_;

@@ -1,7 +1,6 @@
 // build/rivex as a user meets it: in tmux at 80x25, keys typed into the pane, the pane's
 // screen and modes read back.
 #include <gtest/gtest.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -19,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/pty_child.h"
 #include "support/shell.h"
 
 namespace rivex {
@@ -349,37 +349,31 @@ INSTANTIATE_TEST_SUITE_P(EverywhereEverySignal, SignalInTmux,
 // reports among it. What tmux draws on it is read and dropped.
 class Client {
  public:
-  explicit Client(const Pane& pane) {
-    winsize ws{25, 80, 0, 0};
-    pid_ = forkpty(&master_, nullptr, nullptr, &ws);
-    if (pid_ == 0) {
-      setenv("TERM", "xterm-256color", 1);
-      unsetenv("TMUX");
-      execlp("tmux", "tmux", "-S", pane.socket().c_str(), "attach", "-t", "0", nullptr);
-      _exit(127);
-    }
-    reader_ = std::thread([fd = master_] {
+  explicit Client(const Pane& pane)
+      : pty_(80, 25, [&pane] {
+          setenv("TERM", "xterm-256color", 1);
+          unsetenv("TMUX");
+          execlp("tmux", "tmux", "-S", pane.socket().c_str(), "attach", "-t", "0", nullptr);
+          return 127;
+        }) {
+    reader_ = std::thread([fd = pty_.master()] {
       char buf[4096];
       while (read(fd, buf, sizeof buf) > 0) {
       }
     });
   }
   ~Client() {
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-    close(master_);
-    reader_.join();
+    pty_.Signal(SIGTERM);
+    pty_.Ended(true);
+    reader_.join();  // its reads end with the client's terminal
   }
   Client(const Client&) = delete;
   Client& operator=(const Client&) = delete;
 
-  void Type(std::string_view bytes) {
-    EXPECT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-  }
+  void Type(std::string_view bytes) { EXPECT_TRUE(pty_.Type(bytes)); }
 
  private:
-  pid_t pid_ = -1;
-  int master_ = -1;
+  testing::PtyChild pty_;
   std::thread reader_;
 };
 

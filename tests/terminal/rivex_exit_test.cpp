@@ -2,7 +2,6 @@
 // folder whose issue cannot be opened, opened with Enter.
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/pty_child.h"
 #include "support/temp_dir.h"
 
 namespace rivex {
@@ -23,29 +23,19 @@ using namespace std::chrono_literals;
 
 // build/rivex as a child whose terminal is an 80x25 pty, started in `folder`.
 class RivexInPty {
+  testing::PtyChild pty_;
+
  public:
   // `environment`: NAME=value settings for the child.
-  explicit RivexInPty(const std::string& folder, std::vector<std::string> environment = {}) {
-    winsize ws{25, 80, 0, 0};
-    pid_ = forkpty(&master_, nullptr, nullptr, &ws);
-    if (pid_ == 0) {
-      for (std::string& setting : environment) putenv(setting.data());
-      const std::string binary = std::string(RIVEX_BINARY_DIR) + "/rivex";
-      if (chdir(folder.c_str()) == 0) execl(binary.c_str(), binary.c_str(), nullptr);
-      _exit(127);
-    }
-  }
-  ~RivexInPty() {
-    if (pid_ > 0 && !status_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (master_ >= 0) close(master_);
-  }
-  RivexInPty(const RivexInPty&) = delete;
-  RivexInPty& operator=(const RivexInPty&) = delete;
+  explicit RivexInPty(const std::string& folder, std::vector<std::string> environment = {})
+      : pty_(80, 25, [&] {
+          for (std::string& setting : environment) putenv(setting.data());
+          const std::string binary = std::string(RIVEX_BINARY_DIR) + "/rivex";
+          if (chdir(folder.c_str()) == 0) execl(binary.c_str(), binary.c_str(), nullptr);
+          return 127;
+        }) {}
 
-  bool started() const { return pid_ > 0; }
+  bool started() const { return pty_.started(); }
 
   // Types `keys` every `every` until the child ends, reading all it writes; its exit
   // status, or nothing when it has not ended within `limit`.
@@ -55,22 +45,20 @@ class RivexInPty {
     auto next_keys = start + every;
     while (std::chrono::steady_clock::now() - start < limit) {
       Read(10);
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      if (const std::optional<int> status = pty_.Ended()) {
         while (Read(50)) {
         }
-        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
-        return status_;
+        return status;
       }
       if (std::chrono::steady_clock::now() >= next_keys) {
-        if (write(master_, keys.data(), keys.size()) < 0) return std::nullopt;
+        if (!pty_.Type(keys)) return std::nullopt;
         next_keys += every;
       }
     }
     return std::nullopt;
   }
 
-  std::string output;  // everything the child wrote to its terminal
+  std::string& output = pty_.output;  // everything the child wrote to its terminal
   // What the terminal answers to the start-up questions (they end with the device
   // attributes request), once they have come.
   std::string answers;
@@ -87,10 +75,10 @@ class RivexInPty {
     }
     return true;
   }
-  void Signal(int s) { kill(pid_, s); }
+  void Signal(int s) { pty_.Signal(s); }
   // Types `bytes`, then reads what comes for `then`.
   void Type(std::string_view bytes, std::chrono::milliseconds then = 0ms) {
-    [[maybe_unused]] const ssize_t n = write(master_, bytes.data(), bytes.size());
+    pty_.Type(bytes);
     const auto until = std::chrono::steady_clock::now() + then;
     while (std::chrono::steady_clock::now() < until) Read(10);
   }
@@ -102,30 +90,21 @@ class RivexInPty {
  private:
   // Reads what is there within `timeout_ms`; false when nothing came.
   bool Read(int timeout_ms) {
-    pollfd fd{master_, POLLIN, 0};
-    if (poll(&fd, 1, timeout_ms) <= 0) return false;
-    char buf[4096];
-    const ssize_t n = read(master_, buf, sizeof buf);
-    if (n <= 0) return false;
-    output.append(buf, static_cast<std::size_t>(n));
+    if (!pty_.ReadSome(timeout_ms)) return false;
     if (!answered_ && !answers.empty() && output.find("\x1b[c") != std::string::npos) {
       answered_ = true;
       asked_at_ = output.find("\x1b[c") + 3;
-      [[maybe_unused]] const ssize_t w = write(master_, answers.data(), answers.size());
+      pty_.Type(answers);
     }
     for (std::size_t at; answered_ && answers_every_frame &&
                          (at = output.find("\x1b[c", asked_at_)) != std::string::npos;) {
       asked_at_ = at + 3;
-      [[maybe_unused]] const ssize_t w = write(master_, "\x1b[?62;c", 7);
+      pty_.Type("\x1b[?62;c");
     }
     return true;
   }
   bool answered_ = false;
   std::size_t asked_at_ = 0;  // the questions before this offset have been answered
-
-  pid_t pid_ = -1;
-  int master_ = -1;
-  std::optional<int> status_;
 };
 
 // The report is the last screen, left on the terminal's main screen, and the process
