@@ -736,4 +736,14 @@ TEST(Emulator, EveryStepOfTheLogosFadeInPictureEntriesShowsItsColours) {
 }  // namespace
 }  // namespace rivex
 
+#else  // built without libvterm
+
+#include <gtest/gtest.h>
+
+// The checks above need libvterm; without it they are not run, and the run says so.
+TEST(RendererInATerminalEmulator, IsSkippedWithoutLibvterm) {
+  GTEST_SKIP() << "libvterm is not installed: the renderer's bytes are not checked against a "
+                  "terminal emulator";
+}
+
 #endif  // RIVEX_WITH_VTERM
