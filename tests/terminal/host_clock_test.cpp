@@ -11,6 +11,7 @@
 
 #include "hosts/render/key_phase.h"
 #include "hosts/terminal/terminal_host.h"
+#include "platform/flush_keyboard.h"
 #include "platform/machine.h"
 #include "terminal/screens.h"
 #include "terminal/scripted_terminal.h"
@@ -200,6 +201,21 @@ TEST(TerminalHostOnAClock, TheNextFrameWaitsForTheTerminalsAnswerToTheLast) {
     EXPECT_EQ(e.Row(0, 0, 14), U"the last frame") << c.what;
 #endif
   }
+}
+
+// An Esc typed just before the program flushes its keyboard is flushed with the rest: held
+// back for its timeout, it would come out after the flush and act on the screen the flush
+// prepared.
+TEST(TerminalHostOnAClock, AnEscHeldBackAtAFlushIsFlushedWithTheOtherKeys) {
+  ScriptedTerminal terminal;
+  TerminalHost host({}, terminal.link());
+  Machine m(host);
+  // The last step of a fade: the Esc comes while it lasts, and the host holds it back.
+  terminal.TypeAt(5000, "\x1b");
+  m.SleepUntil(m.NowUs() + 20000);
+  FlushKeyboard(m);
+  terminal.TypeAt(m.NowUs() + 2 * KeyDecoder::kEscTimeoutUs, "x");  // long past the timeout
+  EXPECT_EQ(m.keyboard.ReadKey(), 'x');
 }
 
 }  // namespace

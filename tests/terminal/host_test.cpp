@@ -29,7 +29,6 @@
 #include "hosts/render/raster.h"
 #include "hosts/terminal/picture_bytes.h"
 #include "hosts/terminal/terminal_host.h"
-#include "platform/flush_keyboard.h"
 #include "platform/machine.h"
 #include "support/pty_child.h"
 #include "terminal/picture_decoders.h"
@@ -1088,32 +1087,6 @@ TEST(TerminalHost, NothingIsAskedWhenTheEnvironmentSettlesEverything) {
 }
 
 // ---- Start-up and keys: the flush, the kitty keyboard protocol, the clock while stopped.
-
-// An Esc typed just before the program flushes its keyboard is flushed with the rest: the
-// decoder held it for its timeout, and it came out after the flush and acted on the menu.
-TEST(TerminalHost, AnEscHeldBackAtAFlushIsFlushedWithTheOtherKeys) {
-  Child child(80, 25, [](int report) {
-    TerminalHost host;
-    Machine m(host);
-    Report(report, "ready ");
-    // The last step of a fade: the Esc comes (seen here without reading it), the host reads
-    // it while the step lasts and holds it back; then the program flushes its keyboard.
-    pollfd in{0, POLLIN, 0};
-    if (poll(&in, 1, 3000) != 1) return 1;
-    m.SleepUntil(m.NowUs() + 20000);
-    FlushKeyboard(m);
-    Report(report, "flushed ");
-    Report(report, std::string(1, static_cast<char>(m.keyboard.ReadKey())));
-    return 0;
-  });
-  ASSERT_TRUE(child.Hear("ready"));
-  child.Type("\x1b");
-  ASSERT_TRUE(child.Hear("flushed"));
-  std::this_thread::sleep_for(250ms);  // past the Esc timeout
-  child.Type("x");
-  EXPECT_EQ(child.Report(), "x");  // what was heard before it aside
-  EXPECT_EQ(child.Wait(), 0);
-}
 
 constexpr std::string_view kPushKeys = "\x1b[>1u";
 constexpr std::string_view kPopKeys = "\x1b[<u";
