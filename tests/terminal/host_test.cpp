@@ -207,6 +207,7 @@ class Child {
   int report_ = -1;
 
  public:
+  // Everything read from the child's terminal (declared after the pty it is a part of).
   std::string& output = pty_.output;
 
  private:
