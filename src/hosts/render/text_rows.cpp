@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 
+#include "hosts/render/decimal.h"
 #include "hosts/render/screen_look.h"
 #include "platform/machine.h"
 
@@ -12,11 +13,11 @@ namespace rivex {
 void AppendSgrColour(std::string& params, std::string_view kind, const Rgb& c) {
   if (!params.empty()) params += ';';
   params += kind;
-  params += std::to_string(c.r);
+  AppendNumber(params, c.r);
   params += ';';
-  params += std::to_string(c.g);
+  AppendNumber(params, c.g);
   params += ';';
-  params += std::to_string(c.b);
+  AppendNumber(params, c.b);
 }
 
 void AppendTrueColour(std::string& params, const Rgb& c, bool background) {

@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "hosts/render/decimal.h"
 #include "platform/machine.h"
 
 namespace rivex {
@@ -19,16 +20,6 @@ constexpr std::string_view kBeginUpdate = "\x1b[?2026h";
 constexpr std::string_view kEndUpdate = "\x1b[?2026l";
 constexpr std::string_view kShowCursor = "\x1b[?25h";
 constexpr std::string_view kHideCursor = "\x1b[?25l";
-
-void AppendNumber(std::string& out, int n) {
-  char digits[12];
-  int len = 0;
-  do {
-    digits[len++] = static_cast<char>('0' + n % 10);
-    n /= 10;
-  } while (n > 0);
-  while (len > 0) out += digits[--len];
-}
 
 std::size_t Digits(int n) {
   std::size_t digits = 1;
