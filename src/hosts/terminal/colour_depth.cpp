@@ -91,25 +91,6 @@ void AppendIndexed(std::string& params, int n, bool background) {
   AppendNumber(params, n);
 }
 
-void AppendColour(std::string& params, ColourDepth depth, const Rgb& c, bool background) {
-  const std::optional<int> entry = PaletteEntryOf(c);
-  if (!entry && depth == ColourDepth::kTrueColour) return AppendTrueColour(params, c, background);
-  if (!params.empty()) params += ';';
-  // An entry of the terminal's palette, at any depth: its colour is the palette's business.
-  if (entry) {
-    const int k = *entry;
-    if (k < 16) {
-      AppendNumber(params, (background ? (k < 8 ? 40 : 100 - 8) : (k < 8 ? 30 : 90 - 8)) + k);
-    } else {
-      AppendIndexed(params, k, background);
-    }
-    return;
-  }
-  if (depth == ColourDepth::k256) return AppendIndexed(params, Nearest256(c), background);
-  const int i = NearestAnsi(c, background ? 8 : 16);
-  AppendNumber(params, (background ? 40 : i < 8 ? 30 : 90 - 8) + i);
-}
-
 bool Is(const char* value, const char* name) {
   return value != nullptr && std::strcmp(value, name) == 0;
 }
@@ -162,6 +143,25 @@ Rgb ShownColour(ColourDepth depth, const Rgb& c) {
 Rgb ShownBackground(ColourDepth depth, const Rgb& c) {
   if (PaletteEntryOf(c)) return c;
   return depth == ColourDepth::k16 ? kAnsiColours[NearestAnsi(c, 8)] : ShownColour(depth, c);
+}
+
+void AppendColour(std::string& params, ColourDepth depth, const Rgb& c, bool background) {
+  const std::optional<int> entry = PaletteEntryOf(c);
+  if (!entry && depth == ColourDepth::kTrueColour) return AppendTrueColour(params, c, background);
+  if (!params.empty()) params += ';';
+  // An entry of the terminal's palette, at any depth: its colour is the palette's business.
+  if (entry) {
+    const int k = *entry;
+    if (k < 16) {
+      AppendNumber(params, (background ? (k < 8 ? 40 : 100 - 8) : (k < 8 ? 30 : 90 - 8)) + k);
+    } else {
+      AppendIndexed(params, k, background);
+    }
+    return;
+  }
+  if (depth == ColourDepth::k256) return AppendIndexed(params, Nearest256(c), background);
+  const int i = NearestAnsi(c, background ? 8 : 16);
+  AppendNumber(params, (background ? 40 : i < 8 ? 30 : 90 - 8) + i);
 }
 
 void AppendForeground(std::string& params, ColourDepth depth, const Rgb& c) {

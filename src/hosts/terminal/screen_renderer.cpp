@@ -498,20 +498,10 @@ class Painter {
 
   // The colours a cell needs, changing only what differs from those in force.
   void SetPen(const TermCell& cell) {
-    if (Reprintable(cell)) return;  // the colours in force are the cell's
-    std::string params;
-    if (!IsBlank(cell.glyph)) {
-      if (s_.pen.fg != cell.fg) AppendForeground(params, depth_, cell.fg);
-      if (s_.pen.blink != cell.blink) {
-        if (!params.empty()) params += ';';
-        params += cell.blink ? "5" : "25";
-      }
-      s_.pen.fg = cell.fg;
-      s_.pen.blink = cell.blink;
-    }
-    if (s_.pen.bg != cell.bg) AppendBackground(params, depth_, cell.bg);
-    s_.pen.bg = cell.bg;
-    if (!params.empty()) out_ += "\x1b[" + params + "m";
+    const auto colours = [this](std::string& params, const Rgb& c, bool background) {
+      AppendColour(params, depth_, c, background);
+    };
+    s_.pen.Take(out_, cell, colours, SgrPen::BlinkAt::kBeforeBackground);
   }
 
   bool OverLimit() const { return out_.size() + pending_ >= limit_; }
@@ -528,8 +518,7 @@ class Painter {
 
   // Whether the cell can be written again as it is with the colours in force.
   bool Reprintable(const TermCell& cell) const {
-    if (s_.pen.bg != cell.bg || cell.glyph == kErased.glyph) return false;
-    return IsBlank(cell.glyph) || (s_.pen.fg == cell.fg && s_.pen.blink == cell.blink);
+    return cell.glyph != kErased.glyph && s_.pen.Shows(cell);
   }
 
   void MoveTo(int c, int r) {
@@ -1030,7 +1019,7 @@ std::string FinalScreenBytes(const Frame& frame, ColourDepth depth, const GlyphS
     cell.bg = ShownBackground(depth, cell.bg);
   }
   const SgrColourWriter colours = [depth](std::string& params, const Rgb& c, bool background) {
-    background ? AppendBackground(params, depth, c) : AppendForeground(params, depth, c);
+    AppendColour(params, depth, c, background);
   };
   CharsetState charset{false, false};  // as the way out leaves them
   const GlyphWriter write = [&](std::string& out, std::uint8_t code) {

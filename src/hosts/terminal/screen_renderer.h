@@ -51,11 +51,8 @@ class ScreenRenderer {
   // so that the search with its shortcuts can be checked against it in one build.
   bool exhaustive = false;
 
-  // What the terminal is taken to hold: for each cell, how it looks.
-  struct Pen {
-    std::optional<Rgb> fg, bg;  // empty: not known
-    std::optional<bool> blink;
-  };
+  // The colours in force on the terminal.
+  using Pen = SgrPen;
   // All that is known of the terminal but its cells.
   struct Modes {
     Pen pen;
