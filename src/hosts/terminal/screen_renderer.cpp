@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "hosts/render/decimal.h"
+#include "hosts/terminal/cursor_moves.h"
 #include "platform/machine.h"
 
 namespace rivex {
@@ -21,42 +22,10 @@ constexpr std::string_view kEndUpdate = "\x1b[?2026l";
 constexpr std::string_view kShowCursor = "\x1b[?25h";
 constexpr std::string_view kHideCursor = "\x1b[?25l";
 
-std::size_t Digits(int n) {
-  std::size_t digits = 1;
-  for (; n >= 10; n /= 10) ++digits;
-  return digits;
-}
-
-// A control sequence with one parameter whose default is 1: the 1 is left out.
-void AppendCsi(std::string& out, int n, char final) {
-  out += "\x1b[";
-  if (n != 1) AppendNumber(out, n);
-  out += final;
-}
-
 std::string Csi(int n, char final) {
   std::string s;
   AppendCsi(s, n, final);
   return s;
-}
-
-std::size_t CsiSize(int n) {
-  return 3 + (n != 1 ? Digits(n) : 0);
-}
-
-void AppendCursorPosition(std::string& out, int column, int row) {
-  out += "\x1b[";
-  if (row != 0 || column != 0) AppendNumber(out, row + 1);
-  if (column != 0) {
-    out += ';';
-    AppendNumber(out, column + 1);
-  }
-  out += 'H';
-}
-
-std::size_t CursorPositionSize(int column, int row) {
-  return 3 + (row != 0 || column != 0 ? Digits(row + 1) : 0) +
-         (column != 0 ? 1 + Digits(column + 1) : 0);
 }
 
 // Whether two rows hold the same cells, byte for byte: then they look the same, and most
@@ -126,8 +95,6 @@ std::string ClearAllBytes(ColourDepth depth, const TerminalCapabilities& can) {
 // A cell erased where erasing leaves the terminal's own background: how it looks is not
 // known, so it must be drawn. No cell wanted is like it: code 0 is always shown as a blank.
 constexpr TermCell kErased{0, kBlack, kBlack, false};
-// The largest cost of a cursor move: one the terminal cannot make.
-constexpr std::size_t kCannot = std::size_t{1} << 20;
 
 // Sets the scroll region to rows top..bottom of the terminal; this homes the cursor.
 std::string RegionSequence(int top, int bottom) {
@@ -549,136 +516,33 @@ class Painter {
   std::size_t MoveCost(int c, int r) const { return PlanMove(c, r).size; }
 
  private:
-  // A move of the cursor: one cursor position, or a vertical move followed by a horizontal
-  // one, each of the kinds below; worked out by length before any byte is written.
-  struct MovePlan {
-    enum class Vertical { kNone, kToRow, kDown, kUp, kFeeds };
-    enum class Horizontal { kNone, kToColumn, kFromLineStart, kRight, kLeft, kAgain };
-    bool position = true;
-    Vertical vertical = Vertical::kNone;
-    Horizontal horizontal = Horizontal::kNone;
-    std::size_t size = 0;
-  };
+  CursorMove PlanMove(int c, int r) const {
+    const CursorPlace from = Place();
+    return PlanCursorMove(from, c, r, can_, MayWriteAgain(from, c, r) ? AgainBytes(c, r) : std::nullopt);
+  }
 
-  MovePlan PlanMove(int c, int r) const {
-    MovePlan plan;
-    if (s_.cursor_row == r && s_.cursor_column == c) {
-      plan.position = false;
-      return plan;
+  CursorPlace Place() const {
+    return {s_.cursor_column, s_.cursor_row, s_.region_top, s_.region_bottom};
+  }
+
+  // The bytes that write the cells from the cursor up to (c, r) again, where the colours and
+  // character set in force show them as they are.
+  std::optional<std::size_t> AgainBytes(int c, int r) const {
+    std::size_t again = 0;
+    for (int k = s_.cursor_column; k < c; ++k) {
+      const TermCell& cell = s_.shown.at(k, r);
+      const GlyphSet::Form form = glyphs_[cell.glyph];
+      if (!Reprintable(cell) || NeedsShift(glyphs_, form, s_.charset)) return std::nullopt;
+      again += form.bytes.size();
     }
-    plan.size = CursorPositionSize(c, r);
-    if (s_.cursor_row < 0) return plan;
-    using Vertical = MovePlan::Vertical;
-    using Horizontal = MovePlan::Horizontal;
-    Vertical vertical = Vertical::kNone;
-    std::size_t vertical_size = 0;
-    if (r != s_.cursor_row) {
-      // Relative moves stop at a scroll region's edges, so they are taken only inside it.
-      // A line feed never scrolls here: it only moves down from above the last row of the
-      // region.
-      const bool relative =
-          s_.region_top < 0 || (s_.cursor_row >= s_.region_top && r >= s_.region_top &&
-                                s_.cursor_row <= s_.region_bottom && r <= s_.region_bottom);
-      vertical = Vertical::kToRow;
-      vertical_size = can_.row_absolute ? CsiSize(r + 1) : kCannot;
-      if (relative) {
-        const int by = r > s_.cursor_row ? r - s_.cursor_row : s_.cursor_row - r;
-        Vertical way = r > s_.cursor_row ? Vertical::kDown : Vertical::kUp;
-        std::size_t size = can_.relative_moves ? CsiSize(by) : kCannot;
-        if (r > s_.cursor_row && by <= 2) {
-          way = Vertical::kFeeds;
-          size = static_cast<std::size_t>(by);
-        }
-        if (size <= vertical_size) {
-          vertical = way;
-          vertical_size = size;
-        }
-      }
-    }
-    Horizontal horizontal = Horizontal::kToColumn;
-    std::size_t horizontal_size = can_.column_absolute ? CsiSize(c + 1) : kCannot;
-    const auto consider = [&](Horizontal way, std::size_t size) {
-      if (size < horizontal_size) {
-        horizontal = way;
-        horizontal_size = size;
-      }
-    };
-    const bool counted = can_.relative_moves;
-    if (c == 0 || counted) consider(Horizontal::kFromLineStart, 1 + (c > 0 ? CsiSize(c) : 0));
-    const int from = s_.cursor_column;
-    if (from >= 0) {
-      if (c == from) {
-        horizontal = Horizontal::kNone;
-        horizontal_size = 0;
-      }
-      if (c > from && counted) consider(Horizontal::kRight, CsiSize(c - from));
-      if (c < from && counted) consider(Horizontal::kLeft, CsiSize(from - c));
-      if (r == s_.cursor_row && c > from && c - from <= 4) {
-        // Writing the cells in between again can be cheaper than any move.
-        std::size_t again = 0;
-        bool can = true;
-        for (int k = from; k < c && can; ++k) {
-          const GlyphSet::Form form = glyphs_[s_.shown.at(k, r).glyph];
-          can = Reprintable(s_.shown.at(k, r)) && !NeedsShift(glyphs_, form, s_.charset);
-          again += form.bytes.size();
-        }
-        if (can) consider(Horizontal::kAgain, again);
-      }
-    }
-    if (vertical_size + horizontal_size < plan.size) {
-      plan.position = false;
-      plan.vertical = vertical;
-      plan.horizontal = horizontal;
-      plan.size = vertical_size + horizontal_size;
-    }
-    return plan;
+    return again;
   }
 
   void AppendMove(int c, int r) {
-    const MovePlan plan = PlanMove(c, r);
-    using Vertical = MovePlan::Vertical;
-    using Horizontal = MovePlan::Horizontal;
-    if (plan.position) {
-      AppendCursorPosition(out_, c, r);
-      return;
-    }
-    const int row = s_.cursor_row, from = s_.cursor_column;
-    switch (plan.vertical) {
-      case Vertical::kNone:
-        break;
-      case Vertical::kToRow:
-        AppendCsi(out_, r + 1, 'd');
-        break;
-      case Vertical::kDown:
-        AppendCsi(out_, r - row, 'B');
-        break;
-      case Vertical::kUp:
-        AppendCsi(out_, row - r, 'A');
-        break;
-      case Vertical::kFeeds:
-        out_.append(static_cast<std::size_t>(r - row), '\n');
-        break;
-    }
-    switch (plan.horizontal) {
-      case Horizontal::kNone:
-        break;
-      case Horizontal::kToColumn:
-        AppendCsi(out_, c + 1, 'G');
-        break;
-      case Horizontal::kFromLineStart:
-        out_ += '\r';
-        if (c > 0) AppendCsi(out_, c, 'C');
-        break;
-      case Horizontal::kRight:
-        AppendCsi(out_, c - from, 'C');
-        break;
-      case Horizontal::kLeft:
-        AppendCsi(out_, from - c, 'D');
-        break;
-      case Horizontal::kAgain:
-        for (int k = from; k < c; ++k) out_ += glyphs_[s_.shown.at(k, r).glyph].bytes;
-        break;
-    }
+    const CursorMove move = PlanMove(c, r);
+    AppendCursorMove(out_, move, Place(), c, r);
+    if (move.horizontal != CursorMove::Horizontal::kAgain) return;
+    for (int k = s_.cursor_column; k < c; ++k) out_ += glyphs_[s_.shown.at(k, r).glyph].bytes;
   }
 
   ScreenRenderer::State& s_;
