@@ -372,11 +372,6 @@ class Painter {
     return true;
   }
 
-  template <typename Prepare>
-  void Then(Prepare& prepare) {
-    prepare(*this);
-  }
-
   // No scroll region: lines deleted, inserted or fed reach the whole screen again.
   void WholeScreen() {
     if (s_.region_top < 0) return;
@@ -608,6 +603,234 @@ void ChangedRows(const TermScreen& shown, const TermScreen& target, int& first, 
   }
 }
 
+// A way of drawing a frame, by how it gets the terminal ready for the cells: nothing moved,
+// rows top..bottom moved up by k (down when k < 0), or all cleared first.
+struct Way {
+  enum class Kind { kAsShown, kMoved, kClearedFirst };
+  Kind kind = Kind::kAsShown;
+  int top = 0, bottom = 0, k = 0;  // kMoved only
+};
+
+// The ways worth trying from what is shown to `target`, in the order they are tried: of two
+// that cost the same, the first is kept.
+std::vector<Way> WaysToTry(const ScreenRenderer::State& state, const TermScreen& target) {
+  int first = 0, last = -1;
+  ChangedRows(state.shown, target, first, last);
+  if (last <= first) return {{Way::Kind::kAsShown}};
+  std::vector<Way> ways;
+  const auto moved = [&ways](int top, int bottom, int k) {
+    ways.push_back({Way::Kind::kMoved, top, bottom, k});
+  };
+  // The rows that last moved as a block may move again as that block, though the rows that
+  // match say less (a blank row at one end): what moves wrong is then drawn.
+  const int moved_top = state.moved_top, moved_bottom = state.moved_bottom;
+  const bool again = moved_top >= 0 && moved_top <= first && last <= moved_bottom;
+  for (const Shift& s : FindShifts(state.shown, target)) {
+    moved(s.top, s.bottom, s.k);
+    const int n = s.k > 0 ? s.k : -s.k;
+    if (again && (moved_top != s.top || moved_bottom != s.bottom) &&
+        n <= moved_bottom - moved_top) {
+      moved(moved_top, moved_bottom, s.k);
+    }
+  }
+  // The changed block blanked in one scroll, for rows that change completely.
+  moved(first, last, last - first + 1);
+  if (again && (moved_top != first || moved_bottom != last)) {
+    moved(moved_top, moved_bottom, moved_bottom - moved_top + 1);
+  }
+  ways.push_back({Way::Kind::kAsShown});
+  ways.push_back({Way::Kind::kClearedFirst});
+  return ways;
+}
+
+// The terminal got ready for the cells by a way: its state and bytes, and what it is taken
+// to cost less than its bytes.
+struct Candidate {
+  ScreenRenderer::State state;
+  std::string bytes;
+  std::size_t discount = 0;
+};
+
+// The search for the shortest bytes to a frame: every way is drawn on a copy of the state,
+// cell by cell and colour by colour, and the shortest kept. A way is passed over once it is
+// sure to lose: each cell still to draw that shows a glyph takes a byte at least.
+class FrameSearch {
+ public:
+  FrameSearch(const ScreenRenderer::State& state, const TermScreen& target, ColourDepth depth,
+              const GlyphSet& glyphs, const TerminalCapabilities& can, bool exhaustive)
+      : state_(state),
+        target_(target),
+        depth_(depth),
+        glyphs_(glyphs),
+        can_(can),
+        exhaustive_(exhaustive),
+        blank_row_(static_cast<std::size_t>(target.width), TermScreen::kOutside) {}
+
+  void Try(const Way& way) {
+    const std::size_t pending = Pending(way);
+    if (!CouldWin(Before(way) + pending)) return;
+    std::optional<Candidate> candidate = Prepared(way);
+    if (candidate) Draw(std::move(*candidate), pending);
+  }
+
+  // The shortest of the ways tried; a frame always has one, as shown.
+  Candidate TakeBest() { return std::move(*best_); }
+
+ private:
+  std::optional<Candidate> Prepared(const Way& way) const {
+    switch (way.kind) {
+      case Way::Kind::kAsShown:
+        return AsShown();
+      case Way::Kind::kMoved:
+        return Moved(way.top, way.bottom, way.k);
+      case Way::Kind::kClearedFirst:
+        return ClearedFirst();
+    }
+    return std::nullopt;
+  }
+
+  // Drawing over what the terminal shows, nothing moved.
+  Candidate AsShown() const { return {state_, {}, 0}; }
+
+  // All cleared first: then every cell with a glyph is drawn.
+  Candidate ClearedFirst() const {
+    Candidate c{state_, {}, 0};
+    On(c).ClearAll();
+    c.discount = Discount(c.state);
+    return c;
+  }
+
+  // The rows moved as a block. Ways of moving the same rows leave the same cells: only the
+  // one that costs least up to the first cell to draw goes on to draw them; none where the
+  // terminal has no way.
+  std::optional<Candidate> Moved(int top, int bottom, int k) const {
+    Candidate moved{state_, {}, 0};
+    On(moved).ScrollCells(top, bottom, k);
+    int column = 0, row = 0;
+    const bool draws = On(moved).FirstToDraw(target_, column, row);
+    std::optional<ScreenRenderer::Modes> best_modes;
+    std::string bytes, best_bytes;
+    std::size_t least = 0;
+    for (const ScrollWay way :
+         {ScrollWay::kRegion, ScrollWay::kRegionEdge, ScrollWay::kLines, ScrollWay::kEdge}) {
+      static_cast<ScreenRenderer::Modes&>(moved.state) = state_;
+      bytes.clear();
+      Painter painter(moved.state, bytes, depth_, glyphs_, can_);
+      if (!painter.CanScroll(top, bottom, k, way)) continue;
+      painter.ScrollBytes(top, bottom, k, way);
+      std::size_t cost = bytes.size() - Discount(moved.state);
+      if (draws) cost += painter.MoveCost(column, row);
+      if (!best_modes || cost < least) {
+        best_modes = moved.state;
+        best_bytes = bytes;
+        least = cost;
+      }
+    }
+    if (!best_modes) return std::nullopt;
+    static_cast<ScreenRenderer::Modes&>(moved.state) = *best_modes;
+    moved.bytes = std::move(best_bytes);
+    moved.discount = Discount(moved.state);
+    return moved;
+  }
+
+  // Draws the cells of `target` over a prepared way both ways, and keeps what is shorter
+  // than the best so far.
+  void Draw(Candidate&& prepared, std::size_t pending) {
+    if (prepared.bytes.size() + pending >= Limit(prepared)) return;
+    Candidate by_colour = prepared;
+    Painter diff = On(prepared);
+    diff.Limit(Limit(prepared), pending);
+    if (diff.Diff(target_)) Keep(prepared);
+    Painter colours = On(by_colour);
+    colours.Limit(Limit(by_colour), pending);
+    if (colours.DiffByColour(target_)) Keep(by_colour);
+  }
+
+  // The bytes at which drawing over `c` is sure to lose to the best so far.
+  std::size_t Limit(const Candidate& c) const {
+    return best_ && !exhaustive_ ? best_cost_ + c.discount : std::string::npos;
+  }
+
+  void Keep(Candidate& drawn) {
+    const std::size_t cost = drawn.bytes.size() - drawn.discount;
+    if (best_ && cost >= best_cost_) return;
+    best_ = std::move(drawn);
+    best_cost_ = cost;
+  }
+
+  // Whether a way sure to write `least` bytes may still be the shortest.
+  bool CouldWin(std::size_t least) const { return !best_ || exhaustive_ || least < best_cost_; }
+
+  // The bytes a way is sure to write before its cells.
+  std::size_t Before(const Way& way) const {
+    return way.kind == Way::Kind::kClearedFirst ? ClearAllBytes(depth_, can_).size() : 0;
+  }
+
+  // The cells still to draw that show a glyph once the way has got the terminal ready.
+  std::size_t Pending(const Way& way) const {
+    switch (way.kind) {
+      case Way::Kind::kAsShown:
+        return GlyphsLeft(0, 0, 0);
+      case Way::Kind::kMoved:
+        return GlyphsLeft(way.top, way.bottom, way.k);
+      case Way::Kind::kClearedFirst:
+        return static_cast<std::size_t>(
+            std::count_if(target_.cells.begin(), target_.cells.end(),
+                          [](const TermCell& c) { return !IsBlank(c.glyph); }));
+    }
+    return 0;
+  }
+
+  // Those of a row of `target` over `have`.
+  std::size_t RowGlyphsToDraw(const TermCell* have, int r) const {
+    const TermCell* want = target_.area_row(r);
+    if (SameCells(have, want, target_.width)) return 0;
+    std::size_t pending = 0;
+    for (int i = 0; i < target_.width; ++i) {
+      if (!IsBlank(want[i].glyph) && !LooksSame(have[i], want[i])) ++pending;
+    }
+    return pending;
+  }
+
+  // Those over the whole of what is shown, once rows top..bottom have moved up by k (down
+  // when k < 0), the rows they uncover blank; k = 0 moves nothing.
+  std::size_t GlyphsLeft(int top, int bottom, int k) const {
+    std::size_t pending = 0;
+    for (int r = target_.top; r < target_.top + target_.height; ++r) {
+      const bool moves = k != 0 && r >= top && r <= bottom;
+      const bool from_block = r + k >= top && r + k <= bottom;
+      const TermCell* have = !moves       ? state_.shown.area_row(r)
+                             : from_block ? state_.shown.area_row(r + k)
+                                          : blank_row_.data();
+      pending += RowGlyphsToDraw(have, r);
+    }
+    return pending;
+  }
+
+  // A region set for rows that moved as a block before is paid once and then saves bytes on
+  // every move of them: it is not counted against this frame.
+  std::size_t Discount(const ScreenRenderer::Modes& s) const {
+    const bool new_region = s.region_top >= 0 && (s.region_top != state_.region_top ||
+                                                  s.region_bottom != state_.region_bottom);
+    if (new_region && s.region_top == state_.moved_top && s.region_bottom == state_.moved_bottom) {
+      return RegionSequence(s.region_top, s.region_bottom).size();
+    }
+    return 0;
+  }
+
+  Painter On(Candidate& c) const { return Painter(c.state, c.bytes, depth_, glyphs_, can_); }
+
+  const ScreenRenderer::State& state_;
+  const TermScreen& target_;
+  ColourDepth depth_;
+  const GlyphSet& glyphs_;
+  const TerminalCapabilities& can_;
+  bool exhaustive_;
+  const std::vector<TermCell> blank_row_;
+  std::optional<Candidate> best_;
+  std::size_t best_cost_ = 0;
+};
+
 }  // namespace
 
 // The screen in the colours the terminal has: cells whose colours it cannot tell apart are
@@ -700,169 +923,12 @@ std::string ScreenRenderer::Render(const TermScreen& wanted, std::string_view pi
 std::string ScreenRenderer::RenderShown(const TermScreen& target, std::string_view picture,
                                         std::string palette_changes) {
   std::string out = std::move(palette_changes);
-  if (!valid_ || !state_.shown.SameGeometry(target)) {
-    if (region_left_set_) out += "\x1b[r";
-    state_ = State{};
-    state_.shown = TermScreen(target.columns, target.rows, target.left, target.top, target.width,
-                              target.height);
-    Painter(state_, out, depth_, glyphs_, capabilities_).ClearAll();
-    out += kHideCursor;
-    state_.cursor_shown = false;
-    valid_ = true;
-  }
-
-  // Every way of getting there is drawn on a copy; the shortest is kept.
-  std::optional<State> best;
-  std::string best_bytes;
-  std::size_t best_cost = 0;
-  // A way of getting the terminal ready for the cells: its state and bytes, and what it
-  // is taken to cost.
-  struct Prepared {
-    State state;
-    std::string bytes;
-    std::size_t discount = 0;
-  };
-  // A region set for rows that moved as a block before is paid once and then saves bytes on
-  // every move of them: it is not counted against this frame.
-  const auto discount = [&](const Modes& s) -> std::size_t {
-    const bool new_region = s.region_top >= 0 && (s.region_top != state_.region_top ||
-                                                  s.region_bottom != state_.region_bottom);
-    if (new_region && s.region_top == state_.moved_top && s.region_bottom == state_.moved_bottom) {
-      return RegionSequence(s.region_top, s.region_bottom).size();
-    }
-    return 0;
-  };
-  // The cells of a row of `target` still to draw that show a glyph, over `have`.
-  const auto row_glyphs_to_draw = [&target](const TermCell* have, int r) {
-    const TermCell* want = target.area_row(r);
-    if (SameCells(have, want, target.width)) return std::size_t{0};
-    std::size_t pending = 0;
-    for (int i = 0; i < target.width; ++i) {
-      if (!IsBlank(want[i].glyph) && !LooksSame(have[i], want[i])) ++pending;
-    }
-    return pending;
-  };
-  // The same over the whole of what is shown, once rows top..bottom have moved up by k (down
-  // when k < 0), the rows they uncover blank; k = 0 moves nothing.
-  const std::vector<TermCell> blank_row(static_cast<std::size_t>(target.width),
-                                        TermScreen::kOutside);
-  const auto glyphs_left = [&](int top, int bottom, int k) {
-    std::size_t pending = 0;
-    for (int r = target.top; r < target.top + target.height; ++r) {
-      const bool moves = k != 0 && r >= top && r <= bottom;
-      const bool from_block = r + k >= top && r + k <= bottom;
-      const TermCell* have = !moves       ? state_.shown.area_row(r)
-                             : from_block ? state_.shown.area_row(r + k)
-                                          : blank_row.data();
-      pending += row_glyphs_to_draw(have, r);
-    }
-    return pending;
-  };
-  // Each cell still to draw that shows a glyph takes a byte at least: a way that leaves
-  // `pending` of them cannot beat the best so far when this is false. Such a way is not
-  // prepared, not drawn, nor drawn on once it is sure to lose.
-  const auto could_win = [&](std::size_t pending) {
-    return !best || exhaustive || pending < best_cost;
-  };
-  const auto finish = [&](Prepared&& p, std::size_t pending) {
-    const auto limit = [&] {
-      return best && !exhaustive ? best_cost + p.discount : std::string::npos;
-    };
-    if (p.bytes.size() + pending >= limit()) return;
-    const auto keep = [&](State& kept, std::string& kept_bytes) {
-      const std::size_t cost = kept_bytes.size() - p.discount;
-      if (!best || cost < best_cost) {
-        best = std::move(kept);
-        best_bytes = std::move(kept_bytes);
-        best_cost = cost;
-      }
-    };
-    State by_colour = p.state;
-    std::string by_colour_bytes = p.bytes;
-    Painter diff(p.state, p.bytes, depth_, glyphs_, capabilities_);
-    diff.Limit(limit(), pending);
-    if (diff.Diff(target)) keep(p.state, p.bytes);
-    Painter colours(by_colour, by_colour_bytes, depth_, glyphs_, capabilities_);
-    colours.Limit(limit(), pending);
-    if (colours.DiffByColour(target)) keep(by_colour, by_colour_bytes);
-  };
-  // A way of getting the terminal ready for the cells that leaves `pending` glyphs to draw.
-  const auto attempt = [&](std::size_t pending, auto&& how) {
-    if (!could_win(pending)) return;
-    Prepared p{state_, {}, 0};
-    Painter(p.state, p.bytes, depth_, glyphs_, capabilities_).Then(how);
-    p.discount = discount(p.state);
-    finish(std::move(p), pending);
-  };
-  // Drawing over what the terminal shows, nothing moved.
-  const auto as_shown = [&] { attempt(glyphs_left(0, 0, 0), [](Painter&) {}); };
-  int first = 0, last = -1;
-  ChangedRows(state_.shown, target, first, last);
-  if (last <= first) as_shown();
-  if (last > first) {
-    constexpr ScrollWay kWays[] = {ScrollWay::kRegion, ScrollWay::kRegionEdge, ScrollWay::kLines,
-                                   ScrollWay::kEdge};
-    // Ways of moving the same rows leave the same cells: only the one that costs least up to
-    // the first cell to draw goes on to draw them.
-    const auto scrolls = [&](int top, int bottom, int k) {
-      const std::size_t pending = glyphs_left(top, bottom, k);
-      if (!could_win(pending)) return;
-      Prepared moved{state_, {}, 0};
-      Painter(moved.state, moved.bytes, depth_, glyphs_, capabilities_).ScrollCells(top, bottom, k);
-      int column = 0, row = 0;
-      const bool draws = Painter(moved.state, moved.bytes, depth_, glyphs_, capabilities_)
-                             .FirstToDraw(target, column, row);
-      std::optional<Modes> best_modes;
-      std::string bytes, best_way_bytes;
-      std::size_t least = 0;
-      for (const ScrollWay way : kWays) {
-        static_cast<Modes&>(moved.state) = state_;
-        bytes.clear();
-        Painter painter(moved.state, bytes, depth_, glyphs_, capabilities_);
-        if (!painter.CanScroll(top, bottom, k, way)) continue;
-        painter.ScrollBytes(top, bottom, k, way);
-        std::size_t cost = bytes.size() - discount(moved.state);
-        if (draws) cost += painter.MoveCost(column, row);
-        if (!best_modes || cost < least) {
-          best_modes = moved.state;
-          best_way_bytes = bytes;
-          least = cost;
-        }
-      }
-      if (!best_modes) return;
-      static_cast<Modes&>(moved.state) = *best_modes;
-      moved.bytes = std::move(best_way_bytes);
-      moved.discount = discount(moved.state);
-      finish(std::move(moved), pending);
-    };
-    // The rows that last moved as a block may move again as that block, though the rows
-    // that match say less (a blank row at one end): what moves wrong is then drawn.
-    const int moved_top = state_.moved_top, moved_bottom = state_.moved_bottom;
-    const bool moved = moved_top >= 0 && moved_top <= first && last <= moved_bottom;
-    for (const Shift& s : FindShifts(state_.shown, target)) {
-      scrolls(s.top, s.bottom, s.k);
-      const int n = s.k > 0 ? s.k : -s.k;
-      if (moved && (moved_top != s.top || moved_bottom != s.bottom) &&
-          n <= moved_bottom - moved_top) {
-        scrolls(moved_top, moved_bottom, s.k);
-      }
-    }
-    // The changed block blanked in one scroll, for rows that change completely.
-    scrolls(first, last, last - first + 1);
-    if (moved && (moved_top != first || moved_bottom != last)) {
-      scrolls(moved_top, moved_bottom, moved_bottom - moved_top + 1);
-    }
-    as_shown();
-    // All cleared first: then every cell with a glyph is drawn.
-    const std::size_t glyphs = static_cast<std::size_t>(
-        std::count_if(target.cells.begin(), target.cells.end(),
-                      [](const TermCell& c) { return !IsBlank(c.glyph); }));
-    if (exhaustive || ClearAllBytes(depth_, capabilities_).size() + glyphs < best_cost) {
-      attempt(glyphs, [](Painter& p) { p.ClearAll(); });
-    }
-  }
-  state_ = std::move(*best);
-  out += best_bytes;
+  if (!valid_ || !state_.shown.SameGeometry(target)) StartCleared(target, out);
+  FrameSearch search(state_, target, depth_, glyphs_, capabilities_, exhaustive);
+  for (const Way& way : WaysToTry(state_, target)) search.Try(way);
+  Candidate best = search.TakeBest();
+  state_ = std::move(best.state);
+  out += best.bytes;
   if (!picture.empty()) {
     // A picture is placed, and a sixel one scrolls, as on the whole screen.
     Painter(state_, out, depth_, glyphs_, capabilities_).WholeScreen();
@@ -874,6 +940,17 @@ std::string ScreenRenderer::RenderShown(const TermScreen& target, std::string_vi
   region_left_set_ = state_.region_top >= 0;
   if (out.empty()) return out;
   return std::string(kBeginUpdate) + out + std::string(kEndUpdate);
+}
+
+void ScreenRenderer::StartCleared(const TermScreen& target, std::string& out) {
+  if (region_left_set_) out += "\x1b[r";
+  state_ = State{};
+  state_.shown =
+      TermScreen(target.columns, target.rows, target.left, target.top, target.width, target.height);
+  Painter(state_, out, depth_, glyphs_, capabilities_).ClearAll();
+  out += kHideCursor;
+  state_.cursor_shown = false;
+  valid_ = true;
 }
 
 std::string FinalScreenBytes(const Frame& frame, ColourDepth depth, const GlyphSet& glyphs) {

@@ -72,6 +72,9 @@ class ScreenRenderer {
  private:
   std::string RenderShown(const TermScreen& target, std::string_view picture,
                           std::string palette_changes = {});
+  // Forgets the terminal's content: `out` clears it, and what is shown is a blank screen of
+  // `target`'s geometry.
+  void StartCleared(const TermScreen& target, std::string& out);
 
   ColourDepth depth_;
   GlyphSet glyphs_;
