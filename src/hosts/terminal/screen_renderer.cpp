@@ -106,6 +106,84 @@ std::string RegionSequence(int top, int bottom) {
   return s;
 }
 
+// A cell of the area: its column and row on the terminal, and its index in the area's cells.
+struct Place {
+  int column, row;
+  std::size_t index;
+};
+
+// The colours a cell is drawn in, colour by colour: a glyph's colours and blink on a
+// background, or a blank's background alone.
+struct Look {
+  bool blank;
+  Rgb fg, bg;
+  bool blink;
+  bool Takes(const TermCell& c) const {
+    if (!(c.bg == bg)) return false;
+    return IsBlank(c.glyph) || (!blank && c.fg == fg && c.blink == blink);
+  }
+};
+
+// The looks the changed cells of a frame are drawn in, in the order they are drawn: the
+// colours in force first (they cost nothing to start with), then those of each glyph in
+// reading order, then those of each blank no look before takes. Each cell goes with the
+// first look that takes it.
+class Looks {
+ public:
+  Looks(const SgrPen& pen, const TermScreen& target, const std::vector<Place>& changed) {
+    if (pen.fg && pen.bg && pen.blink) looks_.push_back({false, *pen.fg, *pen.bg, *pen.blink});
+    for (const Place& at : changed) {
+      const TermCell& t = target.cells[at.index];
+      if (IsBlank(t.glyph) || FirstTaking(t) >= 0) continue;
+      Add({false, t.fg, t.bg, t.blink});
+    }
+    for (const Place& at : changed) {
+      const TermCell& t = target.cells[at.index];
+      if (FirstTaking(t) >= 0) continue;
+      Add({true, kBlack, t.bg, false});
+    }
+  }
+
+  std::size_t size() const { return looks_.size(); }
+
+  // The changed cells of each look, look after look, each in reading order.
+  std::vector<std::vector<Place>> Sorted(const TermScreen& target,
+                                         const std::vector<Place>& changed) {
+    std::vector<std::vector<Place>> by_look(looks_.size());
+    for (const Place& at : changed) {
+      by_look[static_cast<std::size_t>(FirstTaking(target.cells[at.index]))].push_back(at);
+    }
+    return by_look;
+  }
+
+ private:
+  // The first look that takes a cell, or -1. Cells come in runs of one look, words with
+  // blanks between them: the last answer for a blank and for a glyph is kept while the
+  // looks stay as they are.
+  int FirstTaking(const TermCell& t) {
+    Asked& last = asked_[IsBlank(t.glyph) ? 1 : 0];
+    if (last.cell != nullptr && SameColours(*last.cell, t)) return last.answer;
+    last.cell = &t;
+    last.answer = -1;
+    for (std::size_t l = 0; l < looks_.size() && last.answer < 0; ++l) {
+      if (looks_[l].Takes(t)) last.answer = static_cast<int>(l);
+    }
+    return last.answer;
+  }
+
+  void Add(const Look& look) {
+    looks_.push_back(look);
+    asked_[0] = asked_[1] = Asked{};
+  }
+
+  struct Asked {
+    const TermCell* cell = nullptr;
+    int answer = -1;
+  };
+  std::vector<Look> looks_;
+  Asked asked_[2];  // for a glyph, for a blank
+};
+
 // Draws on a copy of the renderer's state, keeping the state true to the bytes written.
 class Painter {
  public:
@@ -274,100 +352,12 @@ class Painter {
   // written, when the cells to write have a single look, as Diff writes them then; false too
   // when given up.
   bool DiffByColour(const TermScreen& target) {
-    struct Look {
-      bool blank;
-      Rgb fg, bg;
-      bool blink;
-      bool Takes(const TermCell& c) const {
-        if (!(c.bg == bg)) return false;
-        return IsBlank(c.glyph) || (!blank && c.fg == fg && c.blink == blink);
-      }
-    };
-    struct Place {
-      int column, row;
-      std::size_t index;  // in the area's cells
-    };
-    std::vector<Place> changed;
-    for (int r = target.top; r < target.top + target.height; ++r) {
-      const TermCell* want = target.area_row(r);
-      const TermCell* have = s_.shown.area_row(r);
-      if (SameCells(have, want, target.width)) continue;
-      const std::size_t first = static_cast<std::size_t>(want - target.cells.data());
-      for (int i = 0; i < target.width; ++i) {
-        if (!LooksSame(have[i], want[i])) changed.push_back({target.left + i, r, first + i});
-      }
-    }
-    std::vector<Look> looks;
-    // The colours in force first: they cost nothing to start with.
-    if (s_.pen.fg && s_.pen.bg && s_.pen.blink) {
-      looks.push_back({false, *s_.pen.fg, *s_.pen.bg, *s_.pen.blink});
-    }
-    // The first look that takes a cell, or -1. Cells come in runs of one look, words with
-    // blanks between them: the last answer for a blank and for a glyph is kept while the
-    // looks stay as they are.
-    struct Asked {
-      const TermCell* cell = nullptr;
-      int answer = -1;
-    };
-    Asked asked[2];  // for a glyph, for a blank
-    const auto first_look = [&](const TermCell& t) {
-      Asked& last = asked[IsBlank(t.glyph) ? 1 : 0];
-      if (last.cell != nullptr && SameColours(*last.cell, t)) return last.answer;
-      last.cell = &t;
-      last.answer = -1;
-      for (std::size_t l = 0; l < looks.size() && last.answer < 0; ++l) {
-        if (looks[l].Takes(t)) last.answer = static_cast<int>(l);
-      }
-      return last.answer;
-    };
-    const auto add_look = [&](const Look& look) {
-      looks.push_back(look);
-      asked[0] = asked[1] = Asked{};
-    };
-    for (const Place& at : changed) {
-      const TermCell& t = target.cells[at.index];
-      if (IsBlank(t.glyph) || first_look(t) >= 0) continue;
-      add_look({false, t.fg, t.bg, t.blink});
-    }
-    for (const Place& at : changed) {
-      const TermCell& t = target.cells[at.index];
-      if (first_look(t) >= 0) continue;
-      add_look({true, kBlack, t.bg, false});
-    }
+    const std::vector<Place> changed = ChangedPlaces(target);
+    Looks looks(s_.pen, target, changed);
     if (looks.size() < 2) return false;
-    // Each cell goes with the first look that takes it: the cells of each look, in reading
-    // order, one look after the other.
-    std::vector<std::size_t> begin(looks.size() + 1, 0);
-    std::vector<int> look_of(changed.size());
-    for (std::size_t k = 0; k < changed.size(); ++k) {
-      look_of[k] = first_look(target.cells[changed[k].index]);
-      ++begin[static_cast<std::size_t>(look_of[k]) + 1];
-    }
-    for (std::size_t l = 0; l < looks.size(); ++l) begin[l + 1] += begin[l];
-    std::vector<std::size_t> order(changed.size());
-    {
-      std::vector<std::size_t> next(begin.begin(), begin.end() - 1);
-      for (std::size_t k = 0; k < changed.size(); ++k) {
-        order[next[static_cast<std::size_t>(look_of[k])]++] = k;
-      }
-    }
-    for (std::size_t l = 0; l < looks.size(); ++l) {
-      int done_row = -1, done_column = 0;  // cells before this one are drawn (erased runs)
-      for (std::size_t k = begin[l]; k < begin[l + 1]; ++k) {
-        const Place& at = changed[order[k]];
-        if (at.row == done_row && at.column < done_column) continue;
-        const TermCell& t = target.cells[at.index];
-        if (LooksSame(s_.shown.cells[at.index], t)) continue;
-        const int erased = t.glyph == ' ' ? TryErase(target, at.column, at.row) : 0;
-        if (erased > 0) {
-          done_row = at.row;
-          done_column = at.column + erased;
-          continue;
-        }
-        MoveTo(at.column, at.row);
-        Put(t);
-        if (OverLimit()) return false;
-      }
+    const std::vector<std::vector<Place>> by_look = looks.Sorted(target, changed);
+    for (const std::vector<Place>& places : by_look) {
+      if (!DrawInReadingOrder(target, places)) return false;
     }
     return true;
   }
@@ -396,6 +386,42 @@ class Painter {
   // Whether erasing and scrolling leave cells in the background in force.
   bool ErasesInBlack() const { return can_.back_colour_erase; }
   const TermCell& Erased() const { return ErasesInBlack() ? TermScreen::kOutside : kErased; }
+
+  // The cells of `target` that do not look as they should, in reading order.
+  std::vector<Place> ChangedPlaces(const TermScreen& target) const {
+    std::vector<Place> changed;
+    for (int r = target.top; r < target.top + target.height; ++r) {
+      const TermCell* want = target.area_row(r);
+      const TermCell* have = s_.shown.area_row(r);
+      if (SameCells(have, want, target.width)) continue;
+      const std::size_t first = static_cast<std::size_t>(want - target.cells.data());
+      for (int i = 0; i < target.width; ++i) {
+        if (!LooksSame(have[i], want[i])) changed.push_back({target.left + i, r, first + i});
+      }
+    }
+    return changed;
+  }
+
+  // The cells at `places`, in reading order, those already drawn (erased runs) passed over;
+  // false when given up.
+  bool DrawInReadingOrder(const TermScreen& target, const std::vector<Place>& places) {
+    int done_row = -1, done_column = 0;  // cells before this one are drawn
+    for (const Place& at : places) {
+      if (at.row == done_row && at.column < done_column) continue;
+      const TermCell& t = target.cells[at.index];
+      if (LooksSame(s_.shown.cells[at.index], t)) continue;
+      const int erased = t.glyph == ' ' ? TryErase(target, at.column, at.row) : 0;
+      if (erased > 0) {
+        done_row = at.row;
+        done_column = at.column + erased;
+        continue;
+      }
+      MoveTo(at.column, at.row);
+      Put(t);
+      if (OverLimit()) return false;
+    }
+    return true;
+  }
 
   // Black blanks written over the cells of rows from..to that lie outside the drawn area.
   void WriteOutside(int from, int to) {
@@ -512,11 +538,11 @@ class Painter {
 
  private:
   CursorMove PlanMove(int c, int r) const {
-    const CursorPlace from = Place();
+    const CursorPlace from = CursorAt();
     return PlanCursorMove(from, c, r, can_, MayWriteAgain(from, c, r) ? AgainBytes(c, r) : std::nullopt);
   }
 
-  CursorPlace Place() const {
+  CursorPlace CursorAt() const {
     return {s_.cursor_column, s_.cursor_row, s_.region_top, s_.region_bottom};
   }
 
@@ -535,7 +561,7 @@ class Painter {
 
   void AppendMove(int c, int r) {
     const CursorMove move = PlanMove(c, r);
-    AppendCursorMove(out_, move, Place(), c, r);
+    AppendCursorMove(out_, move, CursorAt(), c, r);
     if (move.horizontal != CursorMove::Horizontal::kAgain) return;
     for (int k = s_.cursor_column; k < c; ++k) out_ += glyphs_[s_.shown.at(k, r).glyph].bytes;
   }
