@@ -213,15 +213,8 @@ class Painter {
   void ScrollBytes(int top, int bottom, int k, ScrollWay way) {
     SetBackground(kBlack);
     const int n = k > 0 ? k : -k;
-    const int last_row = s_.shown.rows - 1;
     if (way == ScrollWay::kRegion || way == ScrollWay::kRegionEdge) {
-      if (s_.region_top != top || s_.region_bottom != bottom) {
-        out_ += RegionSequence(top, bottom);
-        s_.region_top = top;
-        s_.region_bottom = bottom;
-        s_.cursor_column = 0;
-        s_.cursor_row = 0;
-      }
+      SetRegion(top, bottom);
     } else {
       WholeScreen();
     }
@@ -233,13 +226,7 @@ class Painter {
         out_ += k > 0 ? Csi(n, 'S') : Csi(n, 'T');
         break;
       case ScrollWay::kRegionEdge:
-        if (k > 0) {
-          MoveTo(column, bottom);
-          out_.append(static_cast<std::size_t>(n), '\n');
-        } else {
-          MoveTo(column, top);
-          for (int i = 0; i < n; ++i) out_ += "\x1bM";
-        }
+        FeedAt(column, k > 0 ? bottom : top, k);
         break;
       case ScrollWay::kLines:
         // Lines deleted at one end of the block and as many inserted at the other: the
@@ -250,23 +237,7 @@ class Painter {
         out_ += Csi(n, 'L');
         break;
       case ScrollWay::kEdge:
-        // The whole screen scrolled by line feeds at its last row (or reverse index at its
-        // first), with the rows below the block taken out first or put back after.
-        if (k > 0) {
-          MoveTo(column, last_row);
-          out_.append(static_cast<std::size_t>(n), '\n');
-          if (bottom < last_row) {
-            MoveTo(0, bottom - n + 1);
-            out_ += Csi(n, 'L');
-          }
-        } else {
-          if (bottom < last_row) {
-            MoveTo(0, bottom - n + 1);
-            out_ += Csi(n, 'M');
-          }
-          MoveTo(column, 0);
-          for (int i = 0; i < n; ++i) out_ += "\x1bM";
-        }
+        FeedAtScreenEdge(column, bottom, k);
         break;
     }
     // The rows brought in, in the terminal's own background where it does not erase in
@@ -276,6 +247,46 @@ class Painter {
       WriteOutside(bottom - n + 1, bottom);
     } else {
       WriteOutside(top, top + n - 1);
+    }
+  }
+
+  // The scroll region rows top..bottom, where it is not set already.
+  void SetRegion(int top, int bottom) {
+    if (s_.region_top == top && s_.region_bottom == bottom) return;
+    out_ += RegionSequence(top, bottom);
+    s_.region_top = top;
+    s_.region_bottom = bottom;
+    s_.cursor_column = 0;
+    s_.cursor_row = 0;
+  }
+
+  // Line feeds at `row` to scroll up by k (k > 0), or reverse index to scroll down.
+  void FeedAt(int column, int row, int k) {
+    MoveTo(column, row);
+    if (k > 0) {
+      out_.append(static_cast<std::size_t>(k), '\n');
+    } else {
+      for (int i = 0; i < -k; ++i) out_ += "\x1bM";
+    }
+  }
+
+  // The whole screen scrolled by line feeds at its last row (or reverse index at its first),
+  // with the rows below the block taken out first or put back after.
+  void FeedAtScreenEdge(int column, int bottom, int k) {
+    const int n = k > 0 ? k : -k;
+    const int last_row = s_.shown.rows - 1;
+    if (k > 0) {
+      FeedAt(column, last_row, k);
+      if (bottom < last_row) {
+        MoveTo(0, bottom - n + 1);
+        out_ += Csi(n, 'L');
+      }
+    } else {
+      if (bottom < last_row) {
+        MoveTo(0, bottom - n + 1);
+        out_ += Csi(n, 'M');
+      }
+      FeedAt(column, 0, k);
     }
   }
 
