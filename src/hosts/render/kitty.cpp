@@ -5,15 +5,13 @@
 #include <string_view>
 #include <vector>
 
+#include "hosts/render/decimal.h"
+
 namespace rivex {
 
 namespace {
 
 static_assert(sizeof(Rgb) == 3, "pixels are compressed as packed RGB bytes");
-
-void AppendNumber(std::string& out, int n) {
-  out += std::to_string(n);
-}
 
 std::string Base64(const unsigned char* data, std::size_t size) {
   static constexpr std::string_view kDigits =

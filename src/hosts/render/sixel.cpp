@@ -5,15 +5,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "hosts/render/decimal.h"
+
 namespace rivex {
 
 namespace {
 
 constexpr int kBandRows = 6;
-
-void AppendNumber(std::string& out, int n) {
-  out += std::to_string(n);
-}
 
 // A run of one sixel character: the count form is shorter from four on.
 void AppendRun(std::string& out, char sixel, int count) {

@@ -4,23 +4,20 @@
 #include <array>
 #include <optional>
 
+#include "hosts/render/decimal.h"
 #include "hosts/render/screen_look.h"
 #include "platform/machine.h"
 
 namespace rivex {
 
-void AppendSgrColour(std::string& params, std::string_view kind, const Rgb& c) {
-  if (!params.empty()) params += ';';
-  params += kind;
-  params += std::to_string(c.r);
-  params += ';';
-  params += std::to_string(c.g);
-  params += ';';
-  params += std::to_string(c.b);
-}
-
 void AppendTrueColour(std::string& params, const Rgb& c, bool background) {
-  AppendSgrColour(params, background ? "48;2;" : "38;2;", c);
+  if (!params.empty()) params += ';';
+  params += background ? "48;2;" : "38;2;";
+  AppendNumber(params, c.r);
+  params += ';';
+  AppendNumber(params, c.g);
+  params += ';';
+  AppendNumber(params, c.b);
 }
 
 std::vector<GlyphCell> TextScreenCells(const Frame& frame) {
@@ -67,24 +64,10 @@ std::string SgrRows(std::span<const GlyphCell> cells, int columns, std::string_v
                     const SgrColourWriter& colours, const GlyphWriter& glyphs) {
   std::string out;
   for (std::size_t start = 0; start < cells.size(); start += columns) {
-    std::optional<Rgb> fg, bg;
-    bool blink = false;
+    SgrPen pen{std::nullopt, std::nullopt, false};  // a row starts with blink off
     for (const GlyphCell& cell :
          cells.subspan(start, std::min<std::size_t>(columns, cells.size() - start))) {
-      const bool blank = IsBlank(cell.glyph);
-      std::string params;
-      if (!blank && fg != cell.fg) colours(params, cell.fg, false);
-      if (bg != cell.bg) colours(params, cell.bg, true);
-      if (!blank && blink != cell.blink) {
-        if (!params.empty()) params += ';';
-        params += cell.blink ? "5" : "25";
-      }
-      if (!params.empty()) out += "\x1b[" + params + "m";
-      if (!blank) {
-        fg = cell.fg;
-        blink = cell.blink;
-      }
-      bg = cell.bg;
+      pen.Take(out, cell, colours, SgrPen::BlinkAt::kLast);
       if (glyphs) {
         glyphs(out, cell.glyph);
       } else {

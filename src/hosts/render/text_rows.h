@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -41,13 +42,49 @@ std::vector<GlyphCell> TextScreenCells(const Frame& frame);
 // blank of that colour). (height + 1) / 2 rows of `width` cells, row-major.
 std::vector<GlyphCell> PictureInHalfBlocks(const Frame& frame, int width, int height);
 
-// Appends a truecolor colour to SGR parameters: `kind` is "38;2;" (foreground) or "48;2;".
-void AppendSgrColour(std::string& params, std::string_view kind, const Rgb& c);
-
 // How a colour goes into SGR parameters, for the foreground or the background.
 using SgrColourWriter = std::function<void(std::string& params, const Rgb& c, bool background)>;
 // The truecolor writer: "38;2;r;g;b" or "48;2;r;g;b".
 void AppendTrueColour(std::string& params, const Rgb& c, bool background);
+
+// The colours a terminal has in force for the next cell it is sent, each empty while not
+// known: a cell sets only those that differ. A blank shows its background only, so its
+// foreground and blink are neither set nor taken.
+struct SgrPen {
+  std::optional<Rgb> fg, bg;
+  std::optional<bool> blink;
+
+  // Whether `cell` shows as it should written with the colours in force.
+  bool Shows(const GlyphCell& cell) const {
+    return bg == cell.bg && (IsBlank(cell.glyph) || (fg == cell.fg && blink == cell.blink));
+  }
+  // Where the blink goes among the parameters: last in the text rows, before the
+  // background in the terminal's frames.
+  enum class BlinkAt { kLast, kBeforeBackground };
+  // Appends the SGR sequence that gives `cell` its colours, if it needs one, and takes them;
+  // `colours` writes a colour's parameters, as AppendTrueColour does.
+  template <typename Colours>
+  void Take(std::string& out, const GlyphCell& cell, const Colours& colours, BlinkAt blink_at) {
+    if (Shows(cell)) return;
+    const bool blank = IsBlank(cell.glyph);
+    std::string params;
+    const auto set_blink = [&] {
+      if (blank || blink == cell.blink) return;
+      if (!params.empty()) params += ';';
+      params += cell.blink ? "5" : "25";
+    };
+    if (!blank && fg != cell.fg) colours(params, cell.fg, false);
+    if (blink_at == BlinkAt::kBeforeBackground) set_blink();
+    if (bg != cell.bg) colours(params, cell.bg, true);
+    if (blink_at == BlinkAt::kLast) set_blink();
+    if (!blank) {
+      fg = cell.fg;
+      blink = cell.blink;
+    }
+    bg = cell.bg;
+    out += "\x1b[" + params + "m";
+  }
+};
 
 // Rows of `columns` cells as their glyphs, each row ended by `line_end`.
 std::string Utf8Rows(std::span<const GlyphCell> cells, int columns, std::string_view line_end);

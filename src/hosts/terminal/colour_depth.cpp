@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "hosts/render/decimal.h"
+#include "hosts/render/text_rows.h"
 #include "hosts/terminal/terminal_palette.h"
 
 namespace rivex {
@@ -83,42 +85,10 @@ Rgb Colour256(int index) {
           static_cast<std::uint8_t>(kCubeLevels[i % 6])};
 }
 
-void AppendNumber(std::string& out, int n) {
-  out += std::to_string(n);
-}
-
-void AppendColour(std::string& params, ColourDepth depth, const Rgb& c, bool background) {
-  if (!params.empty()) params += ';';
-  // An entry of the terminal's palette, at any depth: its colour is the palette's business.
-  if (const std::optional<int> entry = PaletteEntryOf(c)) {
-    const int k = *entry;
-    if (k < 16) {
-      AppendNumber(params, (background ? (k < 8 ? 40 : 100 - 8) : (k < 8 ? 30 : 90 - 8)) + k);
-    } else {
-      params += background ? "48;5;" : "38;5;";
-      AppendNumber(params, k);
-    }
-    return;
-  }
-  switch (depth) {
-    case ColourDepth::kTrueColour:
-      params += background ? "48;2;" : "38;2;";
-      AppendNumber(params, c.r);
-      params += ';';
-      AppendNumber(params, c.g);
-      params += ';';
-      AppendNumber(params, c.b);
-      return;
-    case ColourDepth::k256:
-      params += background ? "48;5;" : "38;5;";
-      AppendNumber(params, Nearest256(c));
-      return;
-    case ColourDepth::k16: {
-      const int i = NearestAnsi(c, background ? 8 : 16);
-      AppendNumber(params, (background ? 40 : i < 8 ? 30 : 90 - 8) + i);
-      return;
-    }
-  }
+// Entry n of the 256-colour palette.
+void AppendIndexed(std::string& params, int n, bool background) {
+  params += background ? "48;5;" : "38;5;";
+  AppendNumber(params, n);
 }
 
 bool Is(const char* value, const char* name) {
@@ -173,6 +143,25 @@ Rgb ShownColour(ColourDepth depth, const Rgb& c) {
 Rgb ShownBackground(ColourDepth depth, const Rgb& c) {
   if (PaletteEntryOf(c)) return c;
   return depth == ColourDepth::k16 ? kAnsiColours[NearestAnsi(c, 8)] : ShownColour(depth, c);
+}
+
+void AppendColour(std::string& params, ColourDepth depth, const Rgb& c, bool background) {
+  const std::optional<int> entry = PaletteEntryOf(c);
+  if (!entry && depth == ColourDepth::kTrueColour) return AppendTrueColour(params, c, background);
+  if (!params.empty()) params += ';';
+  // An entry of the terminal's palette, at any depth: its colour is the palette's business.
+  if (entry) {
+    const int k = *entry;
+    if (k < 16) {
+      AppendNumber(params, (background ? (k < 8 ? 40 : 100 - 8) : (k < 8 ? 30 : 90 - 8)) + k);
+    } else {
+      AppendIndexed(params, k, background);
+    }
+    return;
+  }
+  if (depth == ColourDepth::k256) return AppendIndexed(params, Nearest256(c), background);
+  const int i = NearestAnsi(c, background ? 8 : 16);
+  AppendNumber(params, (background ? 40 : i < 8 ? 30 : 90 - 8) + i);
 }
 
 void AppendForeground(std::string& params, ColourDepth depth, const Rgb& c) {

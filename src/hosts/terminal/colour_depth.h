@@ -45,5 +45,7 @@ Rgb ShownBackground(ColourDepth depth, const Rgb& c);
 // "3k"/"9k" and "4k"/"10k" for entry k of the terminal's palette at any depth.
 void AppendForeground(std::string& params, ColourDepth depth, const Rgb& c);
 void AppendBackground(std::string& params, ColourDepth depth, const Rgb& c);
+// Either, as `background` says.
+void AppendColour(std::string& params, ColourDepth depth, const Rgb& c, bool background);
 
 }  // namespace rivex

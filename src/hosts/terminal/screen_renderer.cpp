@@ -9,6 +9,8 @@
 #include <span>
 #include <vector>
 
+#include "hosts/render/decimal.h"
+#include "hosts/terminal/cursor_moves.h"
 #include "platform/machine.h"
 
 namespace rivex {
@@ -20,52 +22,10 @@ constexpr std::string_view kEndUpdate = "\x1b[?2026l";
 constexpr std::string_view kShowCursor = "\x1b[?25h";
 constexpr std::string_view kHideCursor = "\x1b[?25l";
 
-void AppendNumber(std::string& out, int n) {
-  char digits[12];
-  int len = 0;
-  do {
-    digits[len++] = static_cast<char>('0' + n % 10);
-    n /= 10;
-  } while (n > 0);
-  while (len > 0) out += digits[--len];
-}
-
-std::size_t Digits(int n) {
-  std::size_t digits = 1;
-  for (; n >= 10; n /= 10) ++digits;
-  return digits;
-}
-
-// A control sequence with one parameter whose default is 1: the 1 is left out.
-void AppendCsi(std::string& out, int n, char final) {
-  out += "\x1b[";
-  if (n != 1) AppendNumber(out, n);
-  out += final;
-}
-
 std::string Csi(int n, char final) {
   std::string s;
   AppendCsi(s, n, final);
   return s;
-}
-
-std::size_t CsiSize(int n) {
-  return 3 + (n != 1 ? Digits(n) : 0);
-}
-
-void AppendCursorPosition(std::string& out, int column, int row) {
-  out += "\x1b[";
-  if (row != 0 || column != 0) AppendNumber(out, row + 1);
-  if (column != 0) {
-    out += ';';
-    AppendNumber(out, column + 1);
-  }
-  out += 'H';
-}
-
-std::size_t CursorPositionSize(int column, int row) {
-  return 3 + (row != 0 || column != 0 ? Digits(row + 1) : 0) +
-         (column != 0 ? 1 + Digits(column + 1) : 0);
 }
 
 // Whether two rows hold the same cells, byte for byte: then they look the same, and most
@@ -135,8 +95,6 @@ std::string ClearAllBytes(ColourDepth depth, const TerminalCapabilities& can) {
 // A cell erased where erasing leaves the terminal's own background: how it looks is not
 // known, so it must be drawn. No cell wanted is like it: code 0 is always shown as a blank.
 constexpr TermCell kErased{0, kBlack, kBlack, false};
-// The largest cost of a cursor move: one the terminal cannot make.
-constexpr std::size_t kCannot = std::size_t{1} << 20;
 
 // Sets the scroll region to rows top..bottom of the terminal; this homes the cursor.
 std::string RegionSequence(int top, int bottom) {
@@ -147,6 +105,84 @@ std::string RegionSequence(int top, int bottom) {
   s += 'r';
   return s;
 }
+
+// A cell of the area: its column and row on the terminal, and its index in the area's cells.
+struct Place {
+  int column, row;
+  std::size_t index;
+};
+
+// The colours a cell is drawn in, colour by colour: a glyph's colours and blink on a
+// background, or a blank's background alone.
+struct Look {
+  bool blank;
+  Rgb fg, bg;
+  bool blink;
+  bool Takes(const TermCell& c) const {
+    if (!(c.bg == bg)) return false;
+    return IsBlank(c.glyph) || (!blank && c.fg == fg && c.blink == blink);
+  }
+};
+
+// The looks the changed cells of a frame are drawn in, in the order they are drawn: the
+// colours in force first (they cost nothing to start with), then those of each glyph in
+// reading order, then those of each blank no look before takes. Each cell goes with the
+// first look that takes it.
+class Looks {
+ public:
+  Looks(const SgrPen& pen, const TermScreen& target, const std::vector<Place>& changed) {
+    if (pen.fg && pen.bg && pen.blink) looks_.push_back({false, *pen.fg, *pen.bg, *pen.blink});
+    for (const Place& at : changed) {
+      const TermCell& t = target.cells[at.index];
+      if (IsBlank(t.glyph) || FirstTaking(t) >= 0) continue;
+      Add({false, t.fg, t.bg, t.blink});
+    }
+    for (const Place& at : changed) {
+      const TermCell& t = target.cells[at.index];
+      if (FirstTaking(t) >= 0) continue;
+      Add({true, kBlack, t.bg, false});
+    }
+  }
+
+  std::size_t size() const { return looks_.size(); }
+
+  // The changed cells of each look, look after look, each in reading order.
+  std::vector<std::vector<Place>> Sorted(const TermScreen& target,
+                                         const std::vector<Place>& changed) {
+    std::vector<std::vector<Place>> by_look(looks_.size());
+    for (const Place& at : changed) {
+      by_look[static_cast<std::size_t>(FirstTaking(target.cells[at.index]))].push_back(at);
+    }
+    return by_look;
+  }
+
+ private:
+  // The first look that takes a cell, or -1. Cells come in runs of one look, words with
+  // blanks between them: the last answer for a blank and for a glyph is kept while the
+  // looks stay as they are.
+  int FirstTaking(const TermCell& t) {
+    Asked& last = asked_[IsBlank(t.glyph) ? 1 : 0];
+    if (last.cell != nullptr && SameColours(*last.cell, t)) return last.answer;
+    last.cell = &t;
+    last.answer = -1;
+    for (std::size_t l = 0; l < looks_.size() && last.answer < 0; ++l) {
+      if (looks_[l].Takes(t)) last.answer = static_cast<int>(l);
+    }
+    return last.answer;
+  }
+
+  void Add(const Look& look) {
+    looks_.push_back(look);
+    asked_[0] = asked_[1] = Asked{};
+  }
+
+  struct Asked {
+    const TermCell* cell = nullptr;
+    int answer = -1;
+  };
+  std::vector<Look> looks_;
+  Asked asked_[2];  // for a glyph, for a blank
+};
 
 // Draws on a copy of the renderer's state, keeping the state true to the bytes written.
 class Painter {
@@ -177,15 +213,8 @@ class Painter {
   void ScrollBytes(int top, int bottom, int k, ScrollWay way) {
     SetBackground(kBlack);
     const int n = k > 0 ? k : -k;
-    const int last_row = s_.shown.rows - 1;
     if (way == ScrollWay::kRegion || way == ScrollWay::kRegionEdge) {
-      if (s_.region_top != top || s_.region_bottom != bottom) {
-        out_ += RegionSequence(top, bottom);
-        s_.region_top = top;
-        s_.region_bottom = bottom;
-        s_.cursor_column = 0;
-        s_.cursor_row = 0;
-      }
+      SetRegion(top, bottom);
     } else {
       WholeScreen();
     }
@@ -197,13 +226,7 @@ class Painter {
         out_ += k > 0 ? Csi(n, 'S') : Csi(n, 'T');
         break;
       case ScrollWay::kRegionEdge:
-        if (k > 0) {
-          MoveTo(column, bottom);
-          out_.append(static_cast<std::size_t>(n), '\n');
-        } else {
-          MoveTo(column, top);
-          for (int i = 0; i < n; ++i) out_ += "\x1bM";
-        }
+        FeedAt(column, k > 0 ? bottom : top, k);
         break;
       case ScrollWay::kLines:
         // Lines deleted at one end of the block and as many inserted at the other: the
@@ -214,23 +237,7 @@ class Painter {
         out_ += Csi(n, 'L');
         break;
       case ScrollWay::kEdge:
-        // The whole screen scrolled by line feeds at its last row (or reverse index at its
-        // first), with the rows below the block taken out first or put back after.
-        if (k > 0) {
-          MoveTo(column, last_row);
-          out_.append(static_cast<std::size_t>(n), '\n');
-          if (bottom < last_row) {
-            MoveTo(0, bottom - n + 1);
-            out_ += Csi(n, 'L');
-          }
-        } else {
-          if (bottom < last_row) {
-            MoveTo(0, bottom - n + 1);
-            out_ += Csi(n, 'M');
-          }
-          MoveTo(column, 0);
-          for (int i = 0; i < n; ++i) out_ += "\x1bM";
-        }
+        FeedAtScreenEdge(column, bottom, k);
         break;
     }
     // The rows brought in, in the terminal's own background where it does not erase in
@@ -240,6 +247,46 @@ class Painter {
       WriteOutside(bottom - n + 1, bottom);
     } else {
       WriteOutside(top, top + n - 1);
+    }
+  }
+
+  // The scroll region rows top..bottom, where it is not set already.
+  void SetRegion(int top, int bottom) {
+    if (s_.region_top == top && s_.region_bottom == bottom) return;
+    out_ += RegionSequence(top, bottom);
+    s_.region_top = top;
+    s_.region_bottom = bottom;
+    s_.cursor_column = 0;
+    s_.cursor_row = 0;
+  }
+
+  // Line feeds at `row` to scroll up by k (k > 0), or reverse index to scroll down.
+  void FeedAt(int column, int row, int k) {
+    MoveTo(column, row);
+    if (k > 0) {
+      out_.append(static_cast<std::size_t>(k), '\n');
+    } else {
+      for (int i = 0; i < -k; ++i) out_ += "\x1bM";
+    }
+  }
+
+  // The whole screen scrolled by line feeds at its last row (or reverse index at its first),
+  // with the rows below the block taken out first or put back after.
+  void FeedAtScreenEdge(int column, int bottom, int k) {
+    const int n = k > 0 ? k : -k;
+    const int last_row = s_.shown.rows - 1;
+    if (k > 0) {
+      FeedAt(column, last_row, k);
+      if (bottom < last_row) {
+        MoveTo(0, bottom - n + 1);
+        out_ += Csi(n, 'L');
+      }
+    } else {
+      if (bottom < last_row) {
+        MoveTo(0, bottom - n + 1);
+        out_ += Csi(n, 'M');
+      }
+      FeedAt(column, 0, k);
     }
   }
 
@@ -316,107 +363,14 @@ class Painter {
   // written, when the cells to write have a single look, as Diff writes them then; false too
   // when given up.
   bool DiffByColour(const TermScreen& target) {
-    struct Look {
-      bool blank;
-      Rgb fg, bg;
-      bool blink;
-      bool Takes(const TermCell& c) const {
-        if (!(c.bg == bg)) return false;
-        return IsBlank(c.glyph) || (!blank && c.fg == fg && c.blink == blink);
-      }
-    };
-    struct Place {
-      int column, row;
-      std::size_t index;  // in the area's cells
-    };
-    std::vector<Place> changed;
-    for (int r = target.top; r < target.top + target.height; ++r) {
-      const TermCell* want = target.area_row(r);
-      const TermCell* have = s_.shown.area_row(r);
-      if (SameCells(have, want, target.width)) continue;
-      const std::size_t first = static_cast<std::size_t>(want - target.cells.data());
-      for (int i = 0; i < target.width; ++i) {
-        if (!LooksSame(have[i], want[i])) changed.push_back({target.left + i, r, first + i});
-      }
-    }
-    std::vector<Look> looks;
-    // The colours in force first: they cost nothing to start with.
-    if (s_.pen.fg && s_.pen.bg && s_.pen.blink) {
-      looks.push_back({false, *s_.pen.fg, *s_.pen.bg, *s_.pen.blink});
-    }
-    // The first look that takes a cell, or -1. Cells come in runs of one look, words with
-    // blanks between them: the last answer for a blank and for a glyph is kept while the
-    // looks stay as they are.
-    struct Asked {
-      const TermCell* cell = nullptr;
-      int answer = -1;
-    };
-    Asked asked[2];  // for a glyph, for a blank
-    const auto first_look = [&](const TermCell& t) {
-      Asked& last = asked[IsBlank(t.glyph) ? 1 : 0];
-      if (last.cell != nullptr && SameColours(*last.cell, t)) return last.answer;
-      last.cell = &t;
-      last.answer = -1;
-      for (std::size_t l = 0; l < looks.size() && last.answer < 0; ++l) {
-        if (looks[l].Takes(t)) last.answer = static_cast<int>(l);
-      }
-      return last.answer;
-    };
-    const auto add_look = [&](const Look& look) {
-      looks.push_back(look);
-      asked[0] = asked[1] = Asked{};
-    };
-    for (const Place& at : changed) {
-      const TermCell& t = target.cells[at.index];
-      if (IsBlank(t.glyph) || first_look(t) >= 0) continue;
-      add_look({false, t.fg, t.bg, t.blink});
-    }
-    for (const Place& at : changed) {
-      const TermCell& t = target.cells[at.index];
-      if (first_look(t) >= 0) continue;
-      add_look({true, kBlack, t.bg, false});
-    }
+    const std::vector<Place> changed = ChangedPlaces(target);
+    Looks looks(s_.pen, target, changed);
     if (looks.size() < 2) return false;
-    // Each cell goes with the first look that takes it: the cells of each look, in reading
-    // order, one look after the other.
-    std::vector<std::size_t> begin(looks.size() + 1, 0);
-    std::vector<int> look_of(changed.size());
-    for (std::size_t k = 0; k < changed.size(); ++k) {
-      look_of[k] = first_look(target.cells[changed[k].index]);
-      ++begin[static_cast<std::size_t>(look_of[k]) + 1];
-    }
-    for (std::size_t l = 0; l < looks.size(); ++l) begin[l + 1] += begin[l];
-    std::vector<std::size_t> order(changed.size());
-    {
-      std::vector<std::size_t> next(begin.begin(), begin.end() - 1);
-      for (std::size_t k = 0; k < changed.size(); ++k) {
-        order[next[static_cast<std::size_t>(look_of[k])]++] = k;
-      }
-    }
-    for (std::size_t l = 0; l < looks.size(); ++l) {
-      int done_row = -1, done_column = 0;  // cells before this one are drawn (erased runs)
-      for (std::size_t k = begin[l]; k < begin[l + 1]; ++k) {
-        const Place& at = changed[order[k]];
-        if (at.row == done_row && at.column < done_column) continue;
-        const TermCell& t = target.cells[at.index];
-        if (LooksSame(s_.shown.cells[at.index], t)) continue;
-        const int erased = t.glyph == ' ' ? TryErase(target, at.column, at.row) : 0;
-        if (erased > 0) {
-          done_row = at.row;
-          done_column = at.column + erased;
-          continue;
-        }
-        MoveTo(at.column, at.row);
-        Put(t);
-        if (OverLimit()) return false;
-      }
+    const std::vector<std::vector<Place>> by_look = looks.Sorted(target, changed);
+    for (const std::vector<Place>& places : by_look) {
+      if (!DrawInReadingOrder(target, places)) return false;
     }
     return true;
-  }
-
-  template <typename Prepare>
-  void Then(Prepare& prepare) {
-    prepare(*this);
   }
 
   // No scroll region: lines deleted, inserted or fed reach the whole screen again.
@@ -443,6 +397,42 @@ class Painter {
   // Whether erasing and scrolling leave cells in the background in force.
   bool ErasesInBlack() const { return can_.back_colour_erase; }
   const TermCell& Erased() const { return ErasesInBlack() ? TermScreen::kOutside : kErased; }
+
+  // The cells of `target` that do not look as they should, in reading order.
+  std::vector<Place> ChangedPlaces(const TermScreen& target) const {
+    std::vector<Place> changed;
+    for (int r = target.top; r < target.top + target.height; ++r) {
+      const TermCell* want = target.area_row(r);
+      const TermCell* have = s_.shown.area_row(r);
+      if (SameCells(have, want, target.width)) continue;
+      const std::size_t first = static_cast<std::size_t>(want - target.cells.data());
+      for (int i = 0; i < target.width; ++i) {
+        if (!LooksSame(have[i], want[i])) changed.push_back({target.left + i, r, first + i});
+      }
+    }
+    return changed;
+  }
+
+  // The cells at `places`, in reading order, those already drawn (erased runs) passed over;
+  // false when given up.
+  bool DrawInReadingOrder(const TermScreen& target, const std::vector<Place>& places) {
+    int done_row = -1, done_column = 0;  // cells before this one are drawn
+    for (const Place& at : places) {
+      if (at.row == done_row && at.column < done_column) continue;
+      const TermCell& t = target.cells[at.index];
+      if (LooksSame(s_.shown.cells[at.index], t)) continue;
+      const int erased = t.glyph == ' ' ? TryErase(target, at.column, at.row) : 0;
+      if (erased > 0) {
+        done_row = at.row;
+        done_column = at.column + erased;
+        continue;
+      }
+      MoveTo(at.column, at.row);
+      Put(t);
+      if (OverLimit()) return false;
+    }
+    return true;
+  }
 
   // Black blanks written over the cells of rows from..to that lie outside the drawn area.
   void WriteOutside(int from, int to) {
@@ -507,20 +497,10 @@ class Painter {
 
   // The colours a cell needs, changing only what differs from those in force.
   void SetPen(const TermCell& cell) {
-    if (Reprintable(cell)) return;  // the colours in force are the cell's
-    std::string params;
-    if (!IsBlank(cell.glyph)) {
-      if (s_.pen.fg != cell.fg) AppendForeground(params, depth_, cell.fg);
-      if (s_.pen.blink != cell.blink) {
-        if (!params.empty()) params += ';';
-        params += cell.blink ? "5" : "25";
-      }
-      s_.pen.fg = cell.fg;
-      s_.pen.blink = cell.blink;
-    }
-    if (s_.pen.bg != cell.bg) AppendBackground(params, depth_, cell.bg);
-    s_.pen.bg = cell.bg;
-    if (!params.empty()) out_ += "\x1b[" + params + "m";
+    const auto colours = [this](std::string& params, const Rgb& c, bool background) {
+      AppendColour(params, depth_, c, background);
+    };
+    s_.pen.Take(out_, cell, colours, SgrPen::BlinkAt::kBeforeBackground);
   }
 
   bool OverLimit() const { return out_.size() + pending_ >= limit_; }
@@ -537,8 +517,7 @@ class Painter {
 
   // Whether the cell can be written again as it is with the colours in force.
   bool Reprintable(const TermCell& cell) const {
-    if (s_.pen.bg != cell.bg || cell.glyph == kErased.glyph) return false;
-    return IsBlank(cell.glyph) || (s_.pen.fg == cell.fg && s_.pen.blink == cell.blink);
+    return cell.glyph != kErased.glyph && s_.pen.Shows(cell);
   }
 
   void MoveTo(int c, int r) {
@@ -569,136 +548,33 @@ class Painter {
   std::size_t MoveCost(int c, int r) const { return PlanMove(c, r).size; }
 
  private:
-  // A move of the cursor: one cursor position, or a vertical move followed by a horizontal
-  // one, each of the kinds below; worked out by length before any byte is written.
-  struct MovePlan {
-    enum class Vertical { kNone, kToRow, kDown, kUp, kFeeds };
-    enum class Horizontal { kNone, kToColumn, kFromLineStart, kRight, kLeft, kAgain };
-    bool position = true;
-    Vertical vertical = Vertical::kNone;
-    Horizontal horizontal = Horizontal::kNone;
-    std::size_t size = 0;
-  };
+  CursorMove PlanMove(int c, int r) const {
+    const CursorPlace from = CursorAt();
+    return PlanCursorMove(from, c, r, can_, MayWriteAgain(from, c, r) ? AgainBytes(c, r) : std::nullopt);
+  }
 
-  MovePlan PlanMove(int c, int r) const {
-    MovePlan plan;
-    if (s_.cursor_row == r && s_.cursor_column == c) {
-      plan.position = false;
-      return plan;
+  CursorPlace CursorAt() const {
+    return {s_.cursor_column, s_.cursor_row, s_.region_top, s_.region_bottom};
+  }
+
+  // The bytes that write the cells from the cursor up to (c, r) again, where the colours and
+  // character set in force show them as they are.
+  std::optional<std::size_t> AgainBytes(int c, int r) const {
+    std::size_t again = 0;
+    for (int k = s_.cursor_column; k < c; ++k) {
+      const TermCell& cell = s_.shown.at(k, r);
+      const GlyphSet::Form form = glyphs_[cell.glyph];
+      if (!Reprintable(cell) || NeedsShift(glyphs_, form, s_.charset)) return std::nullopt;
+      again += form.bytes.size();
     }
-    plan.size = CursorPositionSize(c, r);
-    if (s_.cursor_row < 0) return plan;
-    using Vertical = MovePlan::Vertical;
-    using Horizontal = MovePlan::Horizontal;
-    Vertical vertical = Vertical::kNone;
-    std::size_t vertical_size = 0;
-    if (r != s_.cursor_row) {
-      // Relative moves stop at a scroll region's edges, so they are taken only inside it.
-      // A line feed never scrolls here: it only moves down from above the last row of the
-      // region.
-      const bool relative =
-          s_.region_top < 0 || (s_.cursor_row >= s_.region_top && r >= s_.region_top &&
-                                s_.cursor_row <= s_.region_bottom && r <= s_.region_bottom);
-      vertical = Vertical::kToRow;
-      vertical_size = can_.row_absolute ? CsiSize(r + 1) : kCannot;
-      if (relative) {
-        const int by = r > s_.cursor_row ? r - s_.cursor_row : s_.cursor_row - r;
-        Vertical way = r > s_.cursor_row ? Vertical::kDown : Vertical::kUp;
-        std::size_t size = can_.relative_moves ? CsiSize(by) : kCannot;
-        if (r > s_.cursor_row && by <= 2) {
-          way = Vertical::kFeeds;
-          size = static_cast<std::size_t>(by);
-        }
-        if (size <= vertical_size) {
-          vertical = way;
-          vertical_size = size;
-        }
-      }
-    }
-    Horizontal horizontal = Horizontal::kToColumn;
-    std::size_t horizontal_size = can_.column_absolute ? CsiSize(c + 1) : kCannot;
-    const auto consider = [&](Horizontal way, std::size_t size) {
-      if (size < horizontal_size) {
-        horizontal = way;
-        horizontal_size = size;
-      }
-    };
-    const bool counted = can_.relative_moves;
-    if (c == 0 || counted) consider(Horizontal::kFromLineStart, 1 + (c > 0 ? CsiSize(c) : 0));
-    const int from = s_.cursor_column;
-    if (from >= 0) {
-      if (c == from) {
-        horizontal = Horizontal::kNone;
-        horizontal_size = 0;
-      }
-      if (c > from && counted) consider(Horizontal::kRight, CsiSize(c - from));
-      if (c < from && counted) consider(Horizontal::kLeft, CsiSize(from - c));
-      if (r == s_.cursor_row && c > from && c - from <= 4) {
-        // Writing the cells in between again can be cheaper than any move.
-        std::size_t again = 0;
-        bool can = true;
-        for (int k = from; k < c && can; ++k) {
-          const GlyphSet::Form form = glyphs_[s_.shown.at(k, r).glyph];
-          can = Reprintable(s_.shown.at(k, r)) && !NeedsShift(glyphs_, form, s_.charset);
-          again += form.bytes.size();
-        }
-        if (can) consider(Horizontal::kAgain, again);
-      }
-    }
-    if (vertical_size + horizontal_size < plan.size) {
-      plan.position = false;
-      plan.vertical = vertical;
-      plan.horizontal = horizontal;
-      plan.size = vertical_size + horizontal_size;
-    }
-    return plan;
+    return again;
   }
 
   void AppendMove(int c, int r) {
-    const MovePlan plan = PlanMove(c, r);
-    using Vertical = MovePlan::Vertical;
-    using Horizontal = MovePlan::Horizontal;
-    if (plan.position) {
-      AppendCursorPosition(out_, c, r);
-      return;
-    }
-    const int row = s_.cursor_row, from = s_.cursor_column;
-    switch (plan.vertical) {
-      case Vertical::kNone:
-        break;
-      case Vertical::kToRow:
-        AppendCsi(out_, r + 1, 'd');
-        break;
-      case Vertical::kDown:
-        AppendCsi(out_, r - row, 'B');
-        break;
-      case Vertical::kUp:
-        AppendCsi(out_, row - r, 'A');
-        break;
-      case Vertical::kFeeds:
-        out_.append(static_cast<std::size_t>(r - row), '\n');
-        break;
-    }
-    switch (plan.horizontal) {
-      case Horizontal::kNone:
-        break;
-      case Horizontal::kToColumn:
-        AppendCsi(out_, c + 1, 'G');
-        break;
-      case Horizontal::kFromLineStart:
-        out_ += '\r';
-        if (c > 0) AppendCsi(out_, c, 'C');
-        break;
-      case Horizontal::kRight:
-        AppendCsi(out_, c - from, 'C');
-        break;
-      case Horizontal::kLeft:
-        AppendCsi(out_, from - c, 'D');
-        break;
-      case Horizontal::kAgain:
-        for (int k = from; k < c; ++k) out_ += glyphs_[s_.shown.at(k, r).glyph].bytes;
-        break;
-    }
+    const CursorMove move = PlanMove(c, r);
+    AppendCursorMove(out_, move, CursorAt(), c, r);
+    if (move.horizontal != CursorMove::Horizontal::kAgain) return;
+    for (int k = s_.cursor_column; k < c; ++k) out_ += glyphs_[s_.shown.at(k, r).glyph].bytes;
   }
 
   ScreenRenderer::State& s_;
@@ -763,6 +639,234 @@ void ChangedRows(const TermScreen& shown, const TermScreen& target, int& first, 
     }
   }
 }
+
+// A way of drawing a frame, by how it gets the terminal ready for the cells: nothing moved,
+// rows top..bottom moved up by k (down when k < 0), or all cleared first.
+struct Way {
+  enum class Kind { kAsShown, kMoved, kClearedFirst };
+  Kind kind = Kind::kAsShown;
+  int top = 0, bottom = 0, k = 0;  // kMoved only
+};
+
+// The ways worth trying from what is shown to `target`, in the order they are tried: of two
+// that cost the same, the first is kept.
+std::vector<Way> WaysToTry(const ScreenRenderer::State& state, const TermScreen& target) {
+  int first = 0, last = -1;
+  ChangedRows(state.shown, target, first, last);
+  if (last <= first) return {{Way::Kind::kAsShown}};
+  std::vector<Way> ways;
+  const auto moved = [&ways](int top, int bottom, int k) {
+    ways.push_back({Way::Kind::kMoved, top, bottom, k});
+  };
+  // The rows that last moved as a block may move again as that block, though the rows that
+  // match say less (a blank row at one end): what moves wrong is then drawn.
+  const int moved_top = state.moved_top, moved_bottom = state.moved_bottom;
+  const bool again = moved_top >= 0 && moved_top <= first && last <= moved_bottom;
+  for (const Shift& s : FindShifts(state.shown, target)) {
+    moved(s.top, s.bottom, s.k);
+    const int n = s.k > 0 ? s.k : -s.k;
+    if (again && (moved_top != s.top || moved_bottom != s.bottom) &&
+        n <= moved_bottom - moved_top) {
+      moved(moved_top, moved_bottom, s.k);
+    }
+  }
+  // The changed block blanked in one scroll, for rows that change completely.
+  moved(first, last, last - first + 1);
+  if (again && (moved_top != first || moved_bottom != last)) {
+    moved(moved_top, moved_bottom, moved_bottom - moved_top + 1);
+  }
+  ways.push_back({Way::Kind::kAsShown});
+  ways.push_back({Way::Kind::kClearedFirst});
+  return ways;
+}
+
+// The terminal got ready for the cells by a way: its state and bytes, and what it is taken
+// to cost less than its bytes.
+struct Candidate {
+  ScreenRenderer::State state;
+  std::string bytes;
+  std::size_t discount = 0;
+};
+
+// The search for the shortest bytes to a frame: every way is drawn on a copy of the state,
+// cell by cell and colour by colour, and the shortest kept. A way is passed over once it is
+// sure to lose: each cell still to draw that shows a glyph takes a byte at least.
+class FrameSearch {
+ public:
+  FrameSearch(const ScreenRenderer::State& state, const TermScreen& target, ColourDepth depth,
+              const GlyphSet& glyphs, const TerminalCapabilities& can, bool exhaustive)
+      : state_(state),
+        target_(target),
+        depth_(depth),
+        glyphs_(glyphs),
+        can_(can),
+        exhaustive_(exhaustive),
+        blank_row_(static_cast<std::size_t>(target.width), TermScreen::kOutside) {}
+
+  void Try(const Way& way) {
+    const std::size_t pending = Pending(way);
+    if (!CouldWin(Before(way) + pending)) return;
+    std::optional<Candidate> candidate = Prepared(way);
+    if (candidate) Draw(std::move(*candidate), pending);
+  }
+
+  // The shortest of the ways tried; a frame always has one, as shown.
+  Candidate TakeBest() { return std::move(*best_); }
+
+ private:
+  std::optional<Candidate> Prepared(const Way& way) const {
+    switch (way.kind) {
+      case Way::Kind::kAsShown:
+        return AsShown();
+      case Way::Kind::kMoved:
+        return Moved(way.top, way.bottom, way.k);
+      case Way::Kind::kClearedFirst:
+        return ClearedFirst();
+    }
+    return std::nullopt;
+  }
+
+  // Drawing over what the terminal shows, nothing moved.
+  Candidate AsShown() const { return {state_, {}, 0}; }
+
+  // All cleared first: then every cell with a glyph is drawn.
+  Candidate ClearedFirst() const {
+    Candidate c{state_, {}, 0};
+    On(c).ClearAll();
+    c.discount = Discount(c.state);
+    return c;
+  }
+
+  // The rows moved as a block. Ways of moving the same rows leave the same cells: only the
+  // one that costs least up to the first cell to draw goes on to draw them; none where the
+  // terminal has no way.
+  std::optional<Candidate> Moved(int top, int bottom, int k) const {
+    Candidate moved{state_, {}, 0};
+    On(moved).ScrollCells(top, bottom, k);
+    int column = 0, row = 0;
+    const bool draws = On(moved).FirstToDraw(target_, column, row);
+    std::optional<ScreenRenderer::Modes> best_modes;
+    std::string bytes, best_bytes;
+    std::size_t least = 0;
+    for (const ScrollWay way :
+         {ScrollWay::kRegion, ScrollWay::kRegionEdge, ScrollWay::kLines, ScrollWay::kEdge}) {
+      static_cast<ScreenRenderer::Modes&>(moved.state) = state_;
+      bytes.clear();
+      Painter painter(moved.state, bytes, depth_, glyphs_, can_);
+      if (!painter.CanScroll(top, bottom, k, way)) continue;
+      painter.ScrollBytes(top, bottom, k, way);
+      std::size_t cost = bytes.size() - Discount(moved.state);
+      if (draws) cost += painter.MoveCost(column, row);
+      if (!best_modes || cost < least) {
+        best_modes = moved.state;
+        best_bytes = bytes;
+        least = cost;
+      }
+    }
+    if (!best_modes) return std::nullopt;
+    static_cast<ScreenRenderer::Modes&>(moved.state) = *best_modes;
+    moved.bytes = std::move(best_bytes);
+    moved.discount = Discount(moved.state);
+    return moved;
+  }
+
+  // Draws the cells of `target` over a prepared way both ways, and keeps what is shorter
+  // than the best so far.
+  void Draw(Candidate&& prepared, std::size_t pending) {
+    if (prepared.bytes.size() + pending >= Limit(prepared)) return;
+    Candidate by_colour = prepared;
+    Painter diff = On(prepared);
+    diff.Limit(Limit(prepared), pending);
+    if (diff.Diff(target_)) Keep(prepared);
+    Painter colours = On(by_colour);
+    colours.Limit(Limit(by_colour), pending);
+    if (colours.DiffByColour(target_)) Keep(by_colour);
+  }
+
+  // The bytes at which drawing over `c` is sure to lose to the best so far.
+  std::size_t Limit(const Candidate& c) const {
+    return best_ && !exhaustive_ ? best_cost_ + c.discount : std::string::npos;
+  }
+
+  void Keep(Candidate& drawn) {
+    const std::size_t cost = drawn.bytes.size() - drawn.discount;
+    if (best_ && cost >= best_cost_) return;
+    best_ = std::move(drawn);
+    best_cost_ = cost;
+  }
+
+  // Whether a way sure to write `least` bytes may still be the shortest.
+  bool CouldWin(std::size_t least) const { return !best_ || exhaustive_ || least < best_cost_; }
+
+  // The bytes a way is sure to write before its cells.
+  std::size_t Before(const Way& way) const {
+    return way.kind == Way::Kind::kClearedFirst ? ClearAllBytes(depth_, can_).size() : 0;
+  }
+
+  // The cells still to draw that show a glyph once the way has got the terminal ready.
+  std::size_t Pending(const Way& way) const {
+    switch (way.kind) {
+      case Way::Kind::kAsShown:
+        return GlyphsLeft(0, 0, 0);
+      case Way::Kind::kMoved:
+        return GlyphsLeft(way.top, way.bottom, way.k);
+      case Way::Kind::kClearedFirst:
+        return static_cast<std::size_t>(
+            std::count_if(target_.cells.begin(), target_.cells.end(),
+                          [](const TermCell& c) { return !IsBlank(c.glyph); }));
+    }
+    return 0;
+  }
+
+  // Those of a row of `target` over `have`.
+  std::size_t RowGlyphsToDraw(const TermCell* have, int r) const {
+    const TermCell* want = target_.area_row(r);
+    if (SameCells(have, want, target_.width)) return 0;
+    std::size_t pending = 0;
+    for (int i = 0; i < target_.width; ++i) {
+      if (!IsBlank(want[i].glyph) && !LooksSame(have[i], want[i])) ++pending;
+    }
+    return pending;
+  }
+
+  // Those over the whole of what is shown, once rows top..bottom have moved up by k (down
+  // when k < 0), the rows they uncover blank; k = 0 moves nothing.
+  std::size_t GlyphsLeft(int top, int bottom, int k) const {
+    std::size_t pending = 0;
+    for (int r = target_.top; r < target_.top + target_.height; ++r) {
+      const bool moves = k != 0 && r >= top && r <= bottom;
+      const bool from_block = r + k >= top && r + k <= bottom;
+      const TermCell* have = !moves       ? state_.shown.area_row(r)
+                             : from_block ? state_.shown.area_row(r + k)
+                                          : blank_row_.data();
+      pending += RowGlyphsToDraw(have, r);
+    }
+    return pending;
+  }
+
+  // A region set for rows that moved as a block before is paid once and then saves bytes on
+  // every move of them: it is not counted against this frame.
+  std::size_t Discount(const ScreenRenderer::Modes& s) const {
+    const bool new_region = s.region_top >= 0 && (s.region_top != state_.region_top ||
+                                                  s.region_bottom != state_.region_bottom);
+    if (new_region && s.region_top == state_.moved_top && s.region_bottom == state_.moved_bottom) {
+      return RegionSequence(s.region_top, s.region_bottom).size();
+    }
+    return 0;
+  }
+
+  Painter On(Candidate& c) const { return Painter(c.state, c.bytes, depth_, glyphs_, can_); }
+
+  const ScreenRenderer::State& state_;
+  const TermScreen& target_;
+  ColourDepth depth_;
+  const GlyphSet& glyphs_;
+  const TerminalCapabilities& can_;
+  bool exhaustive_;
+  const std::vector<TermCell> blank_row_;
+  std::optional<Candidate> best_;
+  std::size_t best_cost_ = 0;
+};
 
 }  // namespace
 
@@ -856,169 +960,12 @@ std::string ScreenRenderer::Render(const TermScreen& wanted, std::string_view pi
 std::string ScreenRenderer::RenderShown(const TermScreen& target, std::string_view picture,
                                         std::string palette_changes) {
   std::string out = std::move(palette_changes);
-  if (!valid_ || !state_.shown.SameGeometry(target)) {
-    if (region_left_set_) out += "\x1b[r";
-    state_ = State{};
-    state_.shown = TermScreen(target.columns, target.rows, target.left, target.top, target.width,
-                              target.height);
-    Painter(state_, out, depth_, glyphs_, capabilities_).ClearAll();
-    out += kHideCursor;
-    state_.cursor_shown = false;
-    valid_ = true;
-  }
-
-  // Every way of getting there is drawn on a copy; the shortest is kept.
-  std::optional<State> best;
-  std::string best_bytes;
-  std::size_t best_cost = 0;
-  // A way of getting the terminal ready for the cells: its state and bytes, and what it
-  // is taken to cost.
-  struct Prepared {
-    State state;
-    std::string bytes;
-    std::size_t discount = 0;
-  };
-  // A region set for rows that moved as a block before is paid once and then saves bytes on
-  // every move of them: it is not counted against this frame.
-  const auto discount = [&](const Modes& s) -> std::size_t {
-    const bool new_region = s.region_top >= 0 && (s.region_top != state_.region_top ||
-                                                  s.region_bottom != state_.region_bottom);
-    if (new_region && s.region_top == state_.moved_top && s.region_bottom == state_.moved_bottom) {
-      return RegionSequence(s.region_top, s.region_bottom).size();
-    }
-    return 0;
-  };
-  // The cells of a row of `target` still to draw that show a glyph, over `have`.
-  const auto row_glyphs_to_draw = [&target](const TermCell* have, int r) {
-    const TermCell* want = target.area_row(r);
-    if (SameCells(have, want, target.width)) return std::size_t{0};
-    std::size_t pending = 0;
-    for (int i = 0; i < target.width; ++i) {
-      if (!IsBlank(want[i].glyph) && !LooksSame(have[i], want[i])) ++pending;
-    }
-    return pending;
-  };
-  // The same over the whole of what is shown, once rows top..bottom have moved up by k (down
-  // when k < 0), the rows they uncover blank; k = 0 moves nothing.
-  const std::vector<TermCell> blank_row(static_cast<std::size_t>(target.width),
-                                        TermScreen::kOutside);
-  const auto glyphs_left = [&](int top, int bottom, int k) {
-    std::size_t pending = 0;
-    for (int r = target.top; r < target.top + target.height; ++r) {
-      const bool moves = k != 0 && r >= top && r <= bottom;
-      const bool from_block = r + k >= top && r + k <= bottom;
-      const TermCell* have = !moves       ? state_.shown.area_row(r)
-                             : from_block ? state_.shown.area_row(r + k)
-                                          : blank_row.data();
-      pending += row_glyphs_to_draw(have, r);
-    }
-    return pending;
-  };
-  // Each cell still to draw that shows a glyph takes a byte at least: a way that leaves
-  // `pending` of them cannot beat the best so far when this is false. Such a way is not
-  // prepared, not drawn, nor drawn on once it is sure to lose.
-  const auto could_win = [&](std::size_t pending) {
-    return !best || exhaustive || pending < best_cost;
-  };
-  const auto finish = [&](Prepared&& p, std::size_t pending) {
-    const auto limit = [&] {
-      return best && !exhaustive ? best_cost + p.discount : std::string::npos;
-    };
-    if (p.bytes.size() + pending >= limit()) return;
-    const auto keep = [&](State& kept, std::string& kept_bytes) {
-      const std::size_t cost = kept_bytes.size() - p.discount;
-      if (!best || cost < best_cost) {
-        best = std::move(kept);
-        best_bytes = std::move(kept_bytes);
-        best_cost = cost;
-      }
-    };
-    State by_colour = p.state;
-    std::string by_colour_bytes = p.bytes;
-    Painter diff(p.state, p.bytes, depth_, glyphs_, capabilities_);
-    diff.Limit(limit(), pending);
-    if (diff.Diff(target)) keep(p.state, p.bytes);
-    Painter colours(by_colour, by_colour_bytes, depth_, glyphs_, capabilities_);
-    colours.Limit(limit(), pending);
-    if (colours.DiffByColour(target)) keep(by_colour, by_colour_bytes);
-  };
-  // A way of getting the terminal ready for the cells that leaves `pending` glyphs to draw.
-  const auto attempt = [&](std::size_t pending, auto&& how) {
-    if (!could_win(pending)) return;
-    Prepared p{state_, {}, 0};
-    Painter(p.state, p.bytes, depth_, glyphs_, capabilities_).Then(how);
-    p.discount = discount(p.state);
-    finish(std::move(p), pending);
-  };
-  // Drawing over what the terminal shows, nothing moved.
-  const auto as_shown = [&] { attempt(glyphs_left(0, 0, 0), [](Painter&) {}); };
-  int first = 0, last = -1;
-  ChangedRows(state_.shown, target, first, last);
-  if (last <= first) as_shown();
-  if (last > first) {
-    constexpr ScrollWay kWays[] = {ScrollWay::kRegion, ScrollWay::kRegionEdge, ScrollWay::kLines,
-                                   ScrollWay::kEdge};
-    // Ways of moving the same rows leave the same cells: only the one that costs least up to
-    // the first cell to draw goes on to draw them.
-    const auto scrolls = [&](int top, int bottom, int k) {
-      const std::size_t pending = glyphs_left(top, bottom, k);
-      if (!could_win(pending)) return;
-      Prepared moved{state_, {}, 0};
-      Painter(moved.state, moved.bytes, depth_, glyphs_, capabilities_).ScrollCells(top, bottom, k);
-      int column = 0, row = 0;
-      const bool draws = Painter(moved.state, moved.bytes, depth_, glyphs_, capabilities_)
-                             .FirstToDraw(target, column, row);
-      std::optional<Modes> best_modes;
-      std::string bytes, best_way_bytes;
-      std::size_t least = 0;
-      for (const ScrollWay way : kWays) {
-        static_cast<Modes&>(moved.state) = state_;
-        bytes.clear();
-        Painter painter(moved.state, bytes, depth_, glyphs_, capabilities_);
-        if (!painter.CanScroll(top, bottom, k, way)) continue;
-        painter.ScrollBytes(top, bottom, k, way);
-        std::size_t cost = bytes.size() - discount(moved.state);
-        if (draws) cost += painter.MoveCost(column, row);
-        if (!best_modes || cost < least) {
-          best_modes = moved.state;
-          best_way_bytes = bytes;
-          least = cost;
-        }
-      }
-      if (!best_modes) return;
-      static_cast<Modes&>(moved.state) = *best_modes;
-      moved.bytes = std::move(best_way_bytes);
-      moved.discount = discount(moved.state);
-      finish(std::move(moved), pending);
-    };
-    // The rows that last moved as a block may move again as that block, though the rows
-    // that match say less (a blank row at one end): what moves wrong is then drawn.
-    const int moved_top = state_.moved_top, moved_bottom = state_.moved_bottom;
-    const bool moved = moved_top >= 0 && moved_top <= first && last <= moved_bottom;
-    for (const Shift& s : FindShifts(state_.shown, target)) {
-      scrolls(s.top, s.bottom, s.k);
-      const int n = s.k > 0 ? s.k : -s.k;
-      if (moved && (moved_top != s.top || moved_bottom != s.bottom) &&
-          n <= moved_bottom - moved_top) {
-        scrolls(moved_top, moved_bottom, s.k);
-      }
-    }
-    // The changed block blanked in one scroll, for rows that change completely.
-    scrolls(first, last, last - first + 1);
-    if (moved && (moved_top != first || moved_bottom != last)) {
-      scrolls(moved_top, moved_bottom, moved_bottom - moved_top + 1);
-    }
-    as_shown();
-    // All cleared first: then every cell with a glyph is drawn.
-    const std::size_t glyphs = static_cast<std::size_t>(
-        std::count_if(target.cells.begin(), target.cells.end(),
-                      [](const TermCell& c) { return !IsBlank(c.glyph); }));
-    if (exhaustive || ClearAllBytes(depth_, capabilities_).size() + glyphs < best_cost) {
-      attempt(glyphs, [](Painter& p) { p.ClearAll(); });
-    }
-  }
-  state_ = std::move(*best);
-  out += best_bytes;
+  if (!valid_ || !state_.shown.SameGeometry(target)) StartCleared(target, out);
+  FrameSearch search(state_, target, depth_, glyphs_, capabilities_, exhaustive);
+  for (const Way& way : WaysToTry(state_, target)) search.Try(way);
+  Candidate best = search.TakeBest();
+  state_ = std::move(best.state);
+  out += best.bytes;
   if (!picture.empty()) {
     // A picture is placed, and a sixel one scrolls, as on the whole screen.
     Painter(state_, out, depth_, glyphs_, capabilities_).WholeScreen();
@@ -1032,6 +979,17 @@ std::string ScreenRenderer::RenderShown(const TermScreen& target, std::string_vi
   return std::string(kBeginUpdate) + out + std::string(kEndUpdate);
 }
 
+void ScreenRenderer::StartCleared(const TermScreen& target, std::string& out) {
+  if (region_left_set_) out += "\x1b[r";
+  state_ = State{};
+  state_.shown =
+      TermScreen(target.columns, target.rows, target.left, target.top, target.width, target.height);
+  Painter(state_, out, depth_, glyphs_, capabilities_).ClearAll();
+  out += kHideCursor;
+  state_.cursor_shown = false;
+  valid_ = true;
+}
+
 std::string FinalScreenBytes(const Frame& frame, ColourDepth depth, const GlyphSet& glyphs) {
   std::vector<GlyphCell> cells = TextScreenCells(frame);
   for (GlyphCell& cell : cells) {
@@ -1039,7 +997,7 @@ std::string FinalScreenBytes(const Frame& frame, ColourDepth depth, const GlyphS
     cell.bg = ShownBackground(depth, cell.bg);
   }
   const SgrColourWriter colours = [depth](std::string& params, const Rgb& c, bool background) {
-    background ? AppendBackground(params, depth, c) : AppendForeground(params, depth, c);
+    AppendColour(params, depth, c, background);
   };
   CharsetState charset{false, false};  // as the way out leaves them
   const GlyphWriter write = [&](std::string& out, std::uint8_t code) {

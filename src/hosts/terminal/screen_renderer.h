@@ -51,11 +51,8 @@ class ScreenRenderer {
   // so that the search with its shortcuts can be checked against it in one build.
   bool exhaustive = false;
 
-  // What the terminal is taken to hold: for each cell, how it looks.
-  struct Pen {
-    std::optional<Rgb> fg, bg;  // empty: not known
-    std::optional<bool> blink;
-  };
+  // The colours in force on the terminal.
+  using Pen = SgrPen;
   // All that is known of the terminal but its cells.
   struct Modes {
     Pen pen;
@@ -75,6 +72,9 @@ class ScreenRenderer {
  private:
   std::string RenderShown(const TermScreen& target, std::string_view picture,
                           std::string palette_changes = {});
+  // Forgets the terminal's content: `out` clears it, and what is shown is a blank screen of
+  // `target`'s geometry.
+  void StartCleared(const TermScreen& target, std::string& out);
 
   ColourDepth depth_;
   GlyphSet glyphs_;
