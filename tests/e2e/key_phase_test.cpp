@@ -25,6 +25,9 @@ TEST(KeyPhase, TheShiftPutsTheKeyJustInsideARetraceAndNeverGoesBack) {
     ASSERT_LT(shift, 14286 + kKeyIntoRetraceUs);
     const std::int64_t at = now + shift;
     EXPECT_EQ(at - Machine::FrameStartUs(Machine::FrameAt(at)), kKeyIntoRetraceUs) << now;
+    // Inside the retrace the status port shows, 20 us before its end.
+    EXPECT_TRUE(Vga::StatusAt(at) & Vga::kStatusRetrace) << now;
+    EXPECT_EQ(Vga::NextStatusChange(at) - at, 20) << now;
   }
 }
 

@@ -57,6 +57,25 @@ TEST(StatusPort, RetraceStartsEachOfSeventyFramesASecond) {
   EXPECT_EQ(Machine::FrameStartUs(70), 1000000);
 }
 
+// Through one frame: the retrace for its first 400 us, the display off for its first
+// 1400 us, then drawing until the next frame; each change is found from any moment before it.
+TEST(StatusPort, ARetraceOf400UsInABlankOf1400UsStartsEachFrame) {
+  constexpr std::uint8_t kBoth = Vga::kStatusRetrace | Vga::kStatusDisplayOff;
+  const std::int64_t start = Machine::FrameStartUs(5), next = Machine::FrameStartUs(6);
+  struct Case {
+    std::int64_t into_us;
+    std::uint8_t status;
+    std::int64_t next_change_us;  // from the frame's start
+  };
+  for (const Case c :
+       {Case{0, kBoth, 400}, Case{399, kBoth, 400}, Case{400, Vga::kStatusDisplayOff, 1400},
+        Case{1399, Vga::kStatusDisplayOff, 1400}, Case{1400, 0, next - start},
+        Case{next - start - 1, 0, next - start}}) {
+    EXPECT_EQ(Vga::StatusAt(start + c.into_us), c.status) << c.into_us;
+    EXPECT_EQ(Vga::NextStatusChange(start + c.into_us), start + c.next_change_us) << c.into_us;
+  }
+}
+
 TEST(StatusPort, PollingSleepsUntilTheSignalChanges) {
   HeadlessHost host;
   Machine m(host);
