@@ -7,7 +7,6 @@
 namespace rivex {
 
 namespace {
-constexpr std::uint8_t kPictureMode = 0x13;
 constexpr std::uint8_t kTextMode = 3;
 constexpr int kPictureShownMs = 2000;
 constexpr std::size_t kHalfPicture = kPictureBytes / 2;

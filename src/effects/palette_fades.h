@@ -10,7 +10,7 @@
 namespace rivex {
 
 // 256 entries of red, green, blue, each 0 to 63; entry i at byte 3 * i.
-using Palette = std::array<std::uint8_t, 768>;
+using Palette = std::array<std::uint8_t, kDacBytes>;
 
 class PaletteFades {
  public:

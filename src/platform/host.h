@@ -6,15 +6,18 @@
 #include <limits>
 #include <span>
 
+#include "platform/display.h"
+
 namespace rivex {
 
-// One picture of the display, as the monitor would show it at this moment.
+// One picture of the display, as the monitor would show it at this moment, in the sizes
+// and on the clock of display.h.
 struct Frame {
-  std::uint8_t mode = 3;                 // BIOS video mode: 3 (colour text), 7 (mono), 0x13
-  std::span<const std::uint8_t> text;    // 4000 bytes: 80x25 cells of character, attribute
-  std::span<const std::uint8_t> pixels;  // 64000 bytes of mode 13h picture memory
-  std::span<const std::uint8_t> dac;     // 768 bytes: 256 entries of 6-bit red, green, blue
-  std::span<const std::uint8_t> attribute_registers;  // 16 bytes: text colour -> DAC entry
+  std::uint8_t mode = 3;                 // BIOS video mode: 3 (colour text), 7 (mono), kPictureMode
+  std::span<const std::uint8_t> text;    // kTextScreenBytes: cells of character, attribute
+  std::span<const std::uint8_t> pixels;  // kPictureBytes of mode 13h picture memory
+  std::span<const std::uint8_t> dac;     // kDacBytes: 256 entries of 6-bit red, green, blue
+  std::span<const std::uint8_t> attribute_registers;  // kAttributeRegisterCount: colour -> entry
   std::uint8_t cursor_column = 0;                     // 0-based
   std::uint8_t cursor_row = 0;                        // 0-based
   bool cursor_visible = false;

@@ -50,7 +50,7 @@ Frame Machine::CurrentFrame() {
   f.cursor_row = static_cast<std::uint8_t>(cursor >> 8);
   f.cursor_start = memory.Peek(addr::kBiosCursorShape + 1);
   f.cursor_end = memory.Peek(addr::kBiosCursorShape);
-  f.cursor_visible = f.mode != 0x13 && (f.cursor_start & 0x20) == 0;
+  f.cursor_visible = f.mode != kPictureMode && (f.cursor_start & 0x20) == 0;
   f.time_us = NowUs();
   return f;
 }

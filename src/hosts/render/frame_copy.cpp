@@ -6,13 +6,13 @@ namespace rivex {
 
 void FrameCopy::Hold(const Frame& f) {
   HoldShown(f);
-  if (mode != 0x13) std::copy_n(f.pixels.begin(), pixels.size(), pixels.begin());
+  if (mode != kPictureMode) std::copy_n(f.pixels.begin(), pixels.size(), pixels.begin());
 }
 
 void FrameCopy::HoldShown(const Frame& f) {
   mode = f.mode;
   std::copy_n(f.text.begin(), text.size(), text.begin());
-  if (mode == 0x13) std::copy_n(f.pixels.begin(), pixels.size(), pixels.begin());
+  if (mode == kPictureMode) std::copy_n(f.pixels.begin(), pixels.size(), pixels.begin());
   std::copy_n(f.dac.begin(), dac.size(), dac.begin());
   std::copy_n(f.attribute_registers.begin(), attribute_registers.size(),
               attribute_registers.begin());
@@ -42,7 +42,7 @@ Frame FrameCopy::view() const {
 
 bool FrameCopy::SameContent(const FrameCopy& o) const {
   // The picture memory shows only in mode 13h.
-  const bool same_pixels = mode != 0x13 || pixels == o.pixels;
+  const bool same_pixels = mode != kPictureMode || pixels == o.pixels;
   return mode == o.mode && text == o.text && same_pixels && dac == o.dac &&
          attribute_registers == o.attribute_registers && cursor_column == o.cursor_column &&
          cursor_row == o.cursor_row && cursor_start == o.cursor_start &&

@@ -8,20 +8,22 @@
 
 #include <cstdint>
 
-#include "platform/machine.h"
+#include "platform/display.h"
 
 namespace rivex {
 
-// How far into a retrace (400 us long) the key comes: 20 us are left for the program's own
-// work before its wait (from its first look at the clock after the key to its first look at
-// the status port takes a few microseconds), and the wait then ends within that time.
-inline constexpr std::int64_t kKeyIntoRetraceUs = 380;
+// How much of the retrace is left when the key comes: time for the program's own work before
+// its wait (from its first look at the clock after the key to its first look at the status
+// port takes a few microseconds), and the wait then ends within that time.
+inline constexpr std::int64_t kKeyBeforeRetraceEndUs = 20;
+inline constexpr std::int64_t kKeyIntoRetraceUs = kRetraceUs - kKeyBeforeRetraceEndUs;
+static_assert(kKeyIntoRetraceUs == 380);
 
 // How far to move the clock on from `now_us` for a key read there.
 constexpr std::int64_t KeyPhaseShiftUs(std::int64_t now_us) {
-  const std::int64_t frame = Machine::FrameAt(now_us);
-  std::int64_t target = Machine::FrameStartUs(frame) + kKeyIntoRetraceUs;
-  if (target < now_us) target = Machine::FrameStartUs(frame + 1) + kKeyIntoRetraceUs;
+  const std::int64_t frame = FrameAt(now_us);
+  std::int64_t target = FrameStartUs(frame) + kKeyIntoRetraceUs;
+  if (target < now_us) target = FrameStartUs(frame + 1) + kKeyIntoRetraceUs;
   return target - now_us;
 }
 

@@ -3,13 +3,11 @@
 #include <algorithm>
 
 #include "hosts/render/raster.h"
+#include "hosts/render/vga_font.h"
 
 namespace rivex {
 
 namespace {
-
-constexpr std::uint8_t kPictureMode = 0x13;
-constexpr std::int64_t kFramesPerSecond = 70;
 
 template <typename A, typename B>
 bool Same(const A& a, const B& b) {
@@ -27,8 +25,8 @@ bool SameScreen(const FrameCopy& a, const Frame& b) {
 // Whether the raster draws any line of the cursor for the frame.
 bool ShowsCursor(const FrameCopy& f) {
   if (f.mode == kPictureMode || !f.cursor_visible || (f.cursor_start & 0x20) != 0) return false;
-  if (f.cursor_column >= 80 || f.cursor_row >= 25) return false;
-  return (f.cursor_start & 0x1F) <= std::min(f.cursor_end & 0x1F, 15);
+  if (f.cursor_column >= kScreenColumns || f.cursor_row >= kScreenRows) return false;
+  return (f.cursor_start & 0x1F) <= std::min(f.cursor_end & 0x1F, kCellHeight - 1);
 }
 
 bool HasBlinkingCells(const FrameCopy& f) {
@@ -55,11 +53,9 @@ int FittingFactor(int width, int height) {
 }
 
 std::int64_t NextBlinkChangeUs(std::int64_t time_us, bool text_only) {
-  const std::int64_t period = text_only ? 16 : 8;
-  const std::int64_t frame = time_us * kFramesPerSecond / 1000000;
-  const std::int64_t next = (frame / period + 1) * period;
-  // The first microsecond that lies in display frame `next`.
-  return (next * 1000000 + kFramesPerSecond - 1) / kFramesPerSecond;
+  const std::int64_t period = text_only ? kTextBlinkFrames : kCursorBlinkFrames;
+  const std::int64_t next = (FrameAt(time_us) / period + 1) * period;
+  return FrameStartUs(next);
 }
 
 void Monitor::Hold(const Frame& frame) {

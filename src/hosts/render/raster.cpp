@@ -10,10 +10,6 @@ namespace rivex {
 
 namespace {
 
-constexpr std::uint8_t kPictureMode = 0x13;
-constexpr int kColumns = 80;
-constexpr int kRows = 25;
-
 Image RasterOfPicture(const Frame& frame) {
   const std::array<Rgb, 256> colours = DacColours(frame);
   Image image(kPictureWidth, kPictureHeight);
@@ -29,7 +25,7 @@ void DrawCursor(const Frame& frame, Image& image) {
   const int first = frame.cursor_start & 0x1F;
   const int last = std::min(frame.cursor_end & 0x1F, kCellHeight - 1);
   const int column = frame.cursor_column, row = frame.cursor_row;
-  if (column >= kColumns || row >= kRows) return;
+  if (column >= kScreenColumns || row >= kScreenRows) return;
   const Rgb colour = LookOfTextCell(frame, column, row).fg;
   for (int y = first; y <= last; ++y) {
     Rgb* line = &image.At(column * kCellWidth, row * kCellHeight + y);
@@ -39,8 +35,8 @@ void DrawCursor(const Frame& frame, Image& image) {
 
 Image RasterOfText(const Frame& frame, bool blink_on, bool cursor_on) {
   Image image(kTextRasterWidth, kTextRasterHeight);
-  for (int row = 0; row < kRows; ++row) {
-    for (int column = 0; column < kColumns; ++column) {
+  for (int row = 0; row < kScreenRows; ++row) {
+    for (int column = 0; column < kScreenColumns; ++column) {
       const TextCellLook look = LookOfTextCell(frame, column, row);
       const bool blanked = look.blink && !blink_on;
       for (int y = 0; y < kCellHeight; ++y) {
@@ -64,8 +60,8 @@ Image RasterOfFrame(const Frame& frame, bool blink_on, bool cursor_on) {
 }
 
 BlinkPhase BlinkPhaseAt(std::int64_t time_us) {
-  const std::int64_t frame = time_us * 70 / 1000000;
-  return {(frame / 16) % 2 == 0, (frame / 8) % 2 == 0};
+  const std::int64_t frame = FrameAt(time_us);
+  return {(frame / kTextBlinkFrames) % 2 == 0, (frame / kCursorBlinkFrames) % 2 == 0};
 }
 
 }  // namespace rivex

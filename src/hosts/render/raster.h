@@ -5,12 +5,14 @@
 #include <cstdint>
 
 #include "hosts/render/image.h"
+#include "hosts/render/vga_font.h"
 #include "platform/host.h"
 
 namespace rivex {
 
-inline constexpr int kTextRasterWidth = 720;
-inline constexpr int kTextRasterHeight = 400;
+inline constexpr int kTextRasterWidth = kScreenColumns * kCellWidth;
+inline constexpr int kTextRasterHeight = kScreenRows * kCellHeight;
+static_assert(kTextRasterWidth == 720 && kTextRasterHeight == 400);
 
 // Mode 13h gives 320x200 pixels through the DAC; every other mode, the text screen with
 // colours through the attribute registers and the DAC. `blink_on` is the phase of blinking
@@ -18,8 +20,7 @@ inline constexpr int kTextRasterHeight = 400;
 // which is drawn only when the frame shows it.
 Image RasterOfFrame(const Frame& frame, bool blink_on, bool cursor_on = true);
 
-// The VGA's blink phases at a moment of the 70 Hz display: the cursor changes every 8
-// frames, blinking characters every 16; both start on.
+// The VGA's blink phases at a moment of the 70 Hz display (display.h's blink counter).
 struct BlinkPhase {
   bool text_on = true;
   bool cursor_on = true;

@@ -7,7 +7,7 @@
 namespace rivex {
 
 TextCellLook LookOfTextCell(const Frame& frame, int column, int row) {
-  const std::size_t at = 2 * static_cast<std::size_t>(row * 80 + column);
+  const std::size_t at = 2 * static_cast<std::size_t>(row * kScreenColumns + column);
   const std::uint8_t attr = frame.text[at + 1];
   return {frame.text[at], TextColour(frame.dac, frame.attribute_registers, attr & 15),
           TextColour(frame.dac, frame.attribute_registers, (attr >> 4) & 7), (attr & 0x80) != 0};

@@ -12,9 +12,6 @@
 
 namespace rivex {
 
-inline constexpr int kPictureWidth = 320;
-inline constexpr int kPictureHeight = 200;
-
 // A text cell as shown: its code, its colours through the palette, and whether it blinks.
 struct TextCellLook {
   std::uint8_t code = 0;

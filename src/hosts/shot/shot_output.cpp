@@ -15,7 +15,6 @@ namespace rivex {
 
 namespace {
 
-constexpr std::uint8_t kPictureMode = 0x13;
 constexpr int kHalfBlockRows = 2 * kScreenRows;
 
 // The codes of the four blocks of two dots, one above the other: none, upper, lower, both.

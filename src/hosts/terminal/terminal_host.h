@@ -85,7 +85,7 @@ struct TerminalLink {
 class TerminalHost : public Host {
  public:
   // The shortest time between two presents: at most 70 a second.
-  static constexpr std::int64_t kPresentIntervalUs = (1000000 + 69) / 70;
+  static constexpr std::int64_t kPresentIntervalUs = FrameStartUs(1);
   // A wait this short is spent looking rather than sleeping: a sleep would end later.
   static constexpr std::int64_t kLookUs = 50;
 

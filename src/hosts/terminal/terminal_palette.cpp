@@ -67,7 +67,8 @@ PaletteColours TextPaletteColours(const Frame& frame) {
 }
 
 bool InPaletteEntries(const Frame& frame, TermScreen& screen) {
-  if (frame.mode == 0x13 || !PlaceTextScreen(screen.columns, screen.rows).fits) return false;
+  if (frame.mode == kPictureMode || !PlaceTextScreen(screen.columns, screen.rows).fits)
+    return false;
   if (screen.width != kScreenColumns || screen.height != kScreenRows) return false;
   for (std::size_t at = 0; at < screen.cells.size(); ++at) {
     const std::uint8_t attr = frame.text[2 * at + 1];
@@ -79,7 +80,7 @@ bool InPaletteEntries(const Frame& frame, TermScreen& screen) {
 }
 
 bool InPictureEntries(const Frame& frame, TermScreen& screen, std::vector<Rgb>& mixes) {
-  if (frame.mode != 0x13) return false;
+  if (frame.mode != kPictureMode) return false;
   const PictureFit fit = FitPicture(screen.columns, screen.rows);
   if (screen.width != fit.width || screen.height != (fit.height + 1) / 2) return false;
   std::optional<PictureMixes> picture =

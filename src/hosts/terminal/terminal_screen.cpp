@@ -105,17 +105,17 @@ Placement PlaceTextScreen(int columns, int rows) {
 }
 
 PictureFit FitPicture(int terminal_columns, int terminal_rows) {
-  // The picture has 320 by 200 pixels: a larger picture would only repeat them.
-  const int columns = std::min(terminal_columns, 320);
-  const int rows = std::min(terminal_rows, 100);
+  // A larger picture than the picture's own pixels would only repeat them.
+  const int columns = std::min(terminal_columns, kPictureWidth);
+  const int rows = std::min(terminal_rows, kPictureHeight / 2);
   PictureFit fit;
-  // Width-limited when columns : 2 rows is narrower than 320 : 200.
-  if (columns * 200 <= 2 * rows * 320) {
+  // Width-limited when columns : 2 rows is narrower than the picture's width : height.
+  if (columns * kPictureHeight <= 2 * rows * kPictureWidth) {
     fit.width = columns;
-    fit.height = std::max(1, (columns * 200 + 160) / 320);
+    fit.height = std::max(1, (columns * kPictureHeight + kPictureWidth / 2) / kPictureWidth);
   } else {
     fit.height = 2 * rows;
-    fit.width = std::max(1, (2 * rows * 320 + 100) / 200);
+    fit.width = std::max(1, (2 * rows * kPictureWidth + kPictureHeight / 2) / kPictureHeight);
   }
   fit.height = std::min(fit.height, 2 * rows);
   fit.width = std::min(fit.width, columns);
@@ -186,7 +186,7 @@ std::string SizeNotice(int columns, int rows) {
 TermScreen ComposeScreen(const Frame& frame, int columns, int rows) {
   const Placement at = PlaceTextScreen(columns, rows);
   if (!at.fits) return ComposeNotice(columns, rows);
-  if (frame.mode == 0x13) return ComposePicture(frame, columns, rows);
+  if (frame.mode == kPictureMode) return ComposePicture(frame, columns, rows);
   return ComposeText(frame, at, columns, rows);
 }
 

@@ -107,8 +107,8 @@ PixelPicture PlacePixelPicture(int columns, int rows, CellSize cell);
 // A picture drawn pixel for pixel (sixel) is at most four times the logo's 320x200 in each
 // direction: larger, each of the logo's pixels would only be repeated more, and every frame
 // would cost more to make and to send. The rectangle keeps its 4:3 shape inside these.
-inline constexpr int kMostPictureWidth = 4 * 320;
-inline constexpr int kMostPictureHeight = 4 * 200;
+inline constexpr int kMostPictureWidth = 4 * kPictureWidth;
+inline constexpr int kMostPictureHeight = 4 * kPictureHeight;
 // The same for a sixel terminal, which gets the picture at the rectangle's size: no larger
 // than the most above, centred where the whole rectangle would be. After a picture the
 // terminal puts its cursor where the next band of six rows would go, and scrolls the screen
