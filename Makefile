@@ -142,11 +142,11 @@ web-run: web
 clean:
 	rm -rf $(BUILD) $(FUZZ_BUILD) $(ASAN_BUILD) $(WEB_BUILD)
 
-# Stores the raster's pictures as the golden images of tests/render/golden/: only for a
+# Stores the raster's pictures as the golden images of tests/encode/golden/: only for a
 # change of the pictures that is meant.
 golden: deps-build
 	@$(MAKE) --no-print-directory build
-	@cd $(BUILD) && RIVEX_UPDATE_GOLDEN=1 tests/test_render --gtest_filter='GoldenTest.*' --gtest_brief=1
+	@cd $(BUILD) && RIVEX_UPDATE_GOLDEN=1 tests/test_encode --gtest_filter='GoldenTest.*' --gtest_brief=1
 
 # Remakes the screenshots in docs/ from the sample magazine, with build/rivex-shot.
 SHOT = $(BUILD)/rivex-shot --dir examples

@@ -9,8 +9,8 @@
 #include <cstdint>
 
 #include "assets/assets.h"
-#include "hosts/render/frame_copy.h"
-#include "hosts/render/raster.h"
+#include "hosts/encode/raster.h"
+#include "hosts/look/frame_copy.h"
 #include "hosts/terminal/picture_bytes.h"
 #include "hosts/terminal/terminal_screen.h"
 

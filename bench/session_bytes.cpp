@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "core/program.h"
+#include "hosts/encode/kitty.h"
+#include "hosts/encode/raster.h"
 #include "hosts/headless/headless_host.h"
-#include "hosts/render/frame_copy.h"
-#include "hosts/render/kitty.h"
-#include "hosts/render/raster.h"
+#include "hosts/look/frame_copy.h"
 #include "hosts/terminal/picture_bytes.h"
 #include "hosts/terminal/screen_renderer.h"
 #include "hosts/terminal/terminal_palette.h"
@@ -147,9 +147,9 @@ int main(int argc, char** argv) {
       for (const auto& g : kinds) {
         std::printf("session_%s_%s_%s: %zu\n", d.name, way, g.name,
                     SessionBytes(session.frames, d.depth, palette, g.graphics));
-        std::printf("logo_%s_%s_%s: %zu\n", d.name, way, g.name,
-                    SessionBytes(session.frames, d.depth, palette, g.graphics, logo_first,
-                                 logo_last));
+        std::printf(
+            "logo_%s_%s_%s: %zu\n", d.name, way, g.name,
+            SessionBytes(session.frames, d.depth, palette, g.graphics, logo_first, logo_last));
       }
     }
   }

@@ -31,7 +31,7 @@ endif()
 message(STATUS "VGA font: ${VGA_FONT_FILE}")
 
 add_executable(rivex_rasterise_font ${CMAKE_SOURCE_DIR}/tools/rasterise_font.cpp
-                                    ${CMAKE_SOURCE_DIR}/src/hosts/render/cp437.cpp)
+                                    ${CMAKE_SOURCE_DIR}/src/hosts/look/cp437.cpp)
 target_include_directories(rivex_rasterise_font PRIVATE ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(rivex_rasterise_font PRIVATE Freetype::Freetype)
 set(FONT_SOURCES ${CMAKE_BINARY_DIR}/generated/vga_font_table.cpp)

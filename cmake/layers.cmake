@@ -26,19 +26,24 @@ rivex_layer(effects effects PROGRAM USES platform ansi assets probe writers)
 rivex_layer(reader reader PROGRAM USES platform effects probe writers)
 rivex_layer(core core PROGRAM USES platform ansi effects probe reader report writers)
 
-# What more than one host needs: the look of a frame and its encoders, messages made of
-# outside bytes, the headless host, archives as the DOS folder.
-rivex_layer(render hosts/render USES platform)
+# What more than one host needs, each folder named for what it does: the look of a frame
+# (what a monitor shows for it, cells and colours, once), the encoders that write a look
+# out (the VGA font's raster, PNG, sixel, kitty, text rows), what every host shares (key
+# sinks, the key phase, the monitor of the hosts that draw pixels, the wait), messages made
+# of outside bytes, the headless host, archives as the DOS folder.
+rivex_layer(look hosts/look USES platform)
+rivex_layer(encode hosts/encode USES platform look)
+rivex_layer(common hosts/common USES platform look encode)
 rivex_layer(messages hosts/messages USES platform)
-rivex_layer(headless hosts/headless USES platform render)
-rivex_layer(archive hosts/archive USES platform messages render)
+rivex_layer(headless hosts/headless USES platform look common)
+rivex_layer(archive hosts/archive USES platform messages look)
 
 # The hosts and the tools, each the program with what it meets the world through.
-rivex_layer(terminal hosts/terminal USES platform core writers archive messages render)
-rivex_layer(shot hosts/shot USES platform ansi core probe headless messages render)
-rivex_layer(vga hosts/vga USES platform core archive messages render)
-rivex_layer(web hosts/web USES platform core render)
-rivex_layer(check tools/check USES platform core reader writers headless messages render)
+rivex_layer(terminal hosts/terminal USES platform core writers archive messages look encode common)
+rivex_layer(shot hosts/shot USES platform ansi core probe headless messages look encode)
+rivex_layer(vga hosts/vga USES platform core archive messages look encode common)
+rivex_layer(web hosts/web USES platform core look encode common)
+rivex_layer(check tools/check USES platform core reader writers headless messages look)
 
 # rivex_layer_targets(NAME VARIABLE): the libraries module NAME links, rivex_USE for each.
 function(rivex_layer_targets name variable)

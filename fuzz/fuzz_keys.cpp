@@ -22,7 +22,7 @@
 #include "hosts/terminal/key_decoder.h"
 
 #ifdef RIVEX_WITH_VTERM
-#include "hosts/render/frame_copy.h"
+#include "hosts/look/frame_copy.h"
 #include "hosts/terminal/screen_renderer.h"
 #include "hosts/terminal/terminal_screen.h"
 #include "terminal/emulator.h"

@@ -19,7 +19,7 @@
 #include <fstream>
 #include <string>
 
-#include "hosts/render/cp437.h"
+#include "hosts/look/cp437.h"
 
 namespace {
 

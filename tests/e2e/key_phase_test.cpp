@@ -2,7 +2,7 @@
 // has it): the screen the key asks for is then presented within a millisecond, and nothing
 // else about the program's time changes: fades keep their 64 frames of 1/70 s, and the
 // farewell show its two seconds.
-#include "hosts/render/key_phase.h"
+#include "hosts/common/key_phase.h"
 
 #include <gtest/gtest.h>
 

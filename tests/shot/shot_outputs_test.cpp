@@ -9,10 +9,11 @@
 #include <vector>
 
 #include "e2e/program_run.h"
-#include "hosts/render/png_file.h"
-#include "hosts/render/raster.h"
-#include "hosts/render/text_rows.h"
-#include "hosts/render/vga_font.h"
+#include "hosts/encode/png_file.h"
+#include "hosts/encode/raster.h"
+#include "hosts/encode/text_rows.h"
+#include "hosts/encode/vga_font.h"
+#include "hosts/look/cp437.h"
 #include "hosts/shot/shot_output.h"
 #include "shot/shot_tool.h"
 #include "support/temp_dir.h"

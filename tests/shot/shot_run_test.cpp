@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "hosts/render/cp437.h"
-#include "hosts/render/png_file.h"
+#include "hosts/encode/png_file.h"
+#include "hosts/look/cp437.h"
 #include "shot/shot_tool.h"
 #include "support/temp_dir.h"
 
@@ -19,7 +19,7 @@ namespace {
 using namespace testing;
 
 const std::filesystem::path kGolden =
-    std::filesystem::path(RIVEX_SOURCE_DIR) / "tests/render/golden";
+    std::filesystem::path(RIVEX_SOURCE_DIR) / "tests/encode/golden";
 
 Image Png(const std::filesystem::path& path) {
   std::string error;

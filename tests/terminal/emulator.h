@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "hosts/render/cp437.h"
-#include "hosts/render/screen_look.h"
+#include "hosts/look/cp437.h"
+#include "hosts/look/screen_look.h"
 #include "platform/host.h"
 
 namespace rivex::testing {

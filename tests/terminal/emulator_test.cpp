@@ -16,7 +16,7 @@
 
 #include "assets/assets.h"
 #include "effects/palette_fades.h"
-#include "hosts/render/screen_look.h"
+#include "hosts/look/screen_look.h"
 #include "hosts/terminal/screen_renderer.h"
 #include "hosts/terminal/terminal_palette.h"
 #include "hosts/terminal/terminal_screen.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "hosts/render/cp437.h"
+#include "hosts/look/cp437.h"
 #include "terminal/glyph_looks.h"
 
 namespace rivex {

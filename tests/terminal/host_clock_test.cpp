@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "hosts/render/key_phase.h"
+#include "hosts/common/key_phase.h"
 #include "hosts/terminal/terminal_host.h"
 #include "platform/flush_keyboard.h"
 #include "platform/machine.h"
@@ -68,7 +68,8 @@ TEST(TerminalHostOnAClock, FramesOfferedFasterThanItPresentsAreSkippedAndTheLast
   while (keys.codes.empty()) host.Wait(Host::kForever, true, keys);
   EXPECT_EQ(keys.codes, "k");
   // The first at once, the last of the others the moment the interval is over.
-  EXPECT_EQ(terminal.updates_at(), (std::vector<std::int64_t>{0, TerminalHost::kPresentIntervalUs}));
+  EXPECT_EQ(terminal.updates_at(),
+            (std::vector<std::int64_t>{0, TerminalHost::kPresentIntervalUs}));
   EXPECT_NE(LastUpdate(terminal.output()).find("49"), std::string::npos);
 #ifdef RIVEX_WITH_VTERM
   testing::Emulator e(80, 25);
@@ -93,9 +94,9 @@ TEST(TerminalHostOnAClock, KeysArriveAsPcCodesEvenWhenSplitAndALoneEscAtItsTimeo
   const std::int64_t give_up = 3000000;
   while (keys.codes.size() < 7 && host.NowUs() < give_up) host.Wait(give_up, true, keys);
   EXPECT_EQ(keys.codes, std::string("\0H\0Q\x1bq\r", 7));
-  EXPECT_EQ(keys.at_us, (std::vector<std::int64_t>{10000, 10000, 20000 + 2 * kEsc,
-                                                   20000 + 2 * kEsc, 400000 + kEsc,
-                                                   400000 + kEsc + 50000, 400000 + kEsc + 50000}));
+  EXPECT_EQ(keys.at_us, (std::vector<std::int64_t>{10000, 10000, 20000 + 2 * kEsc, 20000 + 2 * kEsc,
+                                                   400000 + kEsc, 400000 + kEsc + 50000,
+                                                   400000 + kEsc + 50000}));
 }
 
 // The key is placed in the frame when the program next looks at the clock, however long it
@@ -146,7 +147,7 @@ TEST(TerminalHostOnAClock, TheNextFrameWaitsForTheTerminalsAnswerToTheLast) {
   constexpr std::int64_t kOfferedEvery = 10000;
   struct Case {
     const char* what;
-    const char* start_answer;                 // nullptr: none
+    const char* start_answer;                  // nullptr: none
     std::optional<std::int64_t> answer_after;  // none: frames are not answered
     std::int64_t least_gap, most_gap;          // between two frames sent
   };

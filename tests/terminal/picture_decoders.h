@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "hosts/render/image.h"
+#include "hosts/look/image.h"
 
 namespace rivex::testing {
 

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "assets/assets.h"
-#include "hosts/render/frame_copy.h"
-#include "hosts/render/kitty.h"
-#include "hosts/render/raster.h"
-#include "hosts/render/sixel.h"
+#include "hosts/encode/kitty.h"
+#include "hosts/encode/raster.h"
+#include "hosts/encode/sixel.h"
+#include "hosts/look/frame_copy.h"
 #include "hosts/terminal/picture_bytes.h"
 #include "terminal/picture_decoders.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "effects/palette_fades.h"
-#include "hosts/render/cp437.h"
-#include "hosts/render/screen_look.h"
+#include "hosts/look/cp437.h"
+#include "hosts/look/screen_look.h"
 #include "hosts/terminal/screen_renderer.h"
 #include "hosts/terminal/terminal_palette.h"
 #include "hosts/terminal/terminal_screen.h"

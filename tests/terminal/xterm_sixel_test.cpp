@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "assets/assets.h"
-#include "hosts/render/frame_copy.h"
-#include "hosts/render/png_file.h"
-#include "hosts/render/raster.h"
+#include "hosts/encode/png_file.h"
+#include "hosts/encode/raster.h"
+#include "hosts/look/frame_copy.h"
 #include "hosts/terminal/picture_bytes.h"
 #include "hosts/terminal/terminal_screen.h"
 #include "support/shell.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "hosts/render/image.h"
+#include "hosts/look/image.h"
 
 namespace rivex::testing {
 

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "e2e/program_run.h"
-#include "hosts/render/png_file.h"
-#include "hosts/render/raster.h"
-#include "hosts/render/scale.h"
+#include "hosts/encode/png_file.h"
+#include "hosts/encode/raster.h"
+#include "hosts/encode/scale.h"
 #include "vga/child_process.h"
 #include "vga/x_display.h"
 
@@ -126,9 +126,8 @@ class VgaWindow : public ::testing::Test {
     } while (std::chrono::steady_clock::now() < until);
     const fs::path dir = fs::path(RIVEX_BINARY_DIR) / "vga-mismatch";
     fs::create_directories(dir);
-    std::string note = look.name + ": the window never showed it (" +
-                       std::to_string(failed_shots) + " of " + std::to_string(shots) +
-                       " screenshots failed)";
+    std::string note = look.name + ": the window never showed it (" + std::to_string(failed_shots) +
+                       " of " + std::to_string(shots) + " screenshots failed)";
     if (shot) {
       WritePng(*shot, (dir / (look.name + "-window.png")).string(), nullptr);
       const Image& wanted = look.phases.back();

@@ -16,7 +16,7 @@
 #include <optional>
 #include <string>
 
-#include "hosts/render/image.h"
+#include "hosts/look/image.h"
 
 #if RIVEX_WITH_X11
 #include <X11/Xlib.h>

@@ -258,7 +258,7 @@ test('names are UTF-8 when their flag or a Unicode path field says so, else code
 });
 
 test('code page 437 is the same table as the hosts\' own', () => {
-  const source = readFileSync(join(sourceDir, 'src/hosts/render/cp437.cpp'), 'latin1');
+  const source = readFileSync(join(sourceDir, 'src/hosts/look/cp437.cpp'), 'latin1');
   const glyphs = [...source.slice(source.indexOf('kGlyphs')).matchAll(/^\s*"((?:[^"\\]|\\.)*)",?$/gm)]
     .slice(0, 256)
     .map(([, literal]) => Buffer.from(literal.replace(/\\x([0-9a-f]{2})|\\(.)/gi, (_, hex, c) =>

@@ -10,8 +10,8 @@
 #include <optional>
 
 #include "hosts/archive/zip_format.h"
+#include "hosts/look/cp437.h"
 #include "hosts/messages/message_text.h"
-#include "hosts/render/cp437.h"
 
 namespace rivex {
 

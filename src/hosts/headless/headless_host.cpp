@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "hosts/render/key_phase.h"
+#include "hosts/common/key_phase.h"
 
 namespace rivex {
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "hosts/render/frame_copy.h"
+#include "hosts/look/frame_copy.h"
 #include "platform/host.h"
 
 namespace rivex {

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "hosts/render/frame_copy.h"
+#include "hosts/look/frame_copy.h"
 
 namespace rivex {
 

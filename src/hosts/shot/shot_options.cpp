@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "hosts/headless/headless_host.h"
-#include "hosts/render/cp437.h"
+#include "hosts/look/cp437.h"
 #include "platform/key_codes.h"
 
 namespace rivex {

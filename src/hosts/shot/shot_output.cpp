@@ -2,13 +2,13 @@
 
 #include <array>
 
-#include "hosts/render/png_file.h"
-#include "hosts/render/raster.h"
-#include "hosts/render/scale.h"
-#include "hosts/render/screen_look.h"
-#include "hosts/render/text_rows.h"
-#include "hosts/render/vga_font.h"
-#include "hosts/render/whole_file.h"
+#include "hosts/encode/png_file.h"
+#include "hosts/encode/raster.h"
+#include "hosts/encode/scale.h"
+#include "hosts/encode/text_rows.h"
+#include "hosts/encode/vga_font.h"
+#include "hosts/encode/whole_file.h"
+#include "hosts/look/screen_look.h"
 #include "platform/machine.h"
 
 namespace rivex {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "hosts/render/image.h"
+#include "hosts/look/image.h"
 #include "hosts/shot/shot_options.h"
 #include "platform/host.h"
 

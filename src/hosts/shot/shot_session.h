@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "hosts/render/frame_copy.h"
+#include "hosts/look/frame_copy.h"
 #include "hosts/shot/shot_options.h"
 #include "platform/host.h"
 

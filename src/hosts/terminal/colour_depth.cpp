@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "hosts/render/decimal.h"
-#include "hosts/render/text_rows.h"
+#include "hosts/encode/decimal.h"
+#include "hosts/encode/text_rows.h"
 #include "hosts/terminal/terminal_palette.h"
 
 namespace rivex {

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "hosts/render/cp437.h"
+#include "hosts/look/colours.h"
 
 namespace rivex {
 

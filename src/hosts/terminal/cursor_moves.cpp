@@ -1,6 +1,6 @@
 #include "hosts/terminal/cursor_moves.h"
 
-#include "hosts/render/decimal.h"
+#include "hosts/encode/decimal.h"
 
 namespace rivex {
 
@@ -47,10 +47,9 @@ Part<CursorMove::Vertical> PlanVertical(const CursorPlace& from, int row,
   Part<Vertical> part{Vertical::kToRow, can.row_absolute ? CsiSize(row + 1) : kCannot};
   // Relative moves stop at a scroll region's edges, so they are taken only inside it. A line
   // feed never scrolls here: it only moves down from above the last row of the region.
-  const bool relative = from.region_top < 0 || (from.row >= from.region_top &&
-                                                row >= from.region_top &&
-                                                from.row <= from.region_bottom &&
-                                                row <= from.region_bottom);
+  const bool relative =
+      from.region_top < 0 || (from.row >= from.region_top && row >= from.region_top &&
+                              from.row <= from.region_bottom && row <= from.region_bottom);
   if (!relative) return part;
   const bool down = row > from.row;
   const int by = down ? row - from.row : from.row - row;
@@ -72,8 +71,10 @@ Part<CursorMove::Horizontal> PlanHorizontal(const CursorPlace& from, int column,
   }
   if (from.column < 0) return part;
   if (column == from.column) part = {Horizontal::kNone, 0};
-  if (column > from.column && counted) part.Consider(Horizontal::kRight, CsiSize(column - from.column));
-  if (column < from.column && counted) part.Consider(Horizontal::kLeft, CsiSize(from.column - column));
+  if (column > from.column && counted)
+    part.Consider(Horizontal::kRight, CsiSize(column - from.column));
+  if (column < from.column && counted)
+    part.Consider(Horizontal::kLeft, CsiSize(from.column - column));
   if (again && MayWriteAgain(from, column, row)) part.Consider(Horizontal::kAgain, *again);
   return part;
 }
@@ -107,8 +108,8 @@ CursorMove PlanCursorMove(const CursorPlace& from, int column, int row,
   return move;
 }
 
-void AppendCursorMove(std::string& out, const CursorMove& move, const CursorPlace& from,
-                      int column, int row) {
+void AppendCursorMove(std::string& out, const CursorMove& move, const CursorPlace& from, int column,
+                      int row) {
   using Vertical = CursorMove::Vertical;
   using Horizontal = CursorMove::Horizontal;
   if (move.position) {

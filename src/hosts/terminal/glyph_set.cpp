@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "hosts/render/cp437.h"
+#include "hosts/look/cp437.h"
 
 namespace rivex {
 

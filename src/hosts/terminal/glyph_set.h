@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "hosts/render/text_rows.h"
+#include "hosts/encode/text_rows.h"
 
 namespace rivex {
 

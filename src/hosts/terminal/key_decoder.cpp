@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "hosts/render/cp437.h"
+#include "hosts/look/cp437.h"
 
 namespace rivex {
 

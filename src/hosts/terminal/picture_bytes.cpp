@@ -5,8 +5,8 @@
 #include <iterator>
 #include <vector>
 
-#include "hosts/render/kitty.h"
-#include "hosts/render/sixel.h"
+#include "hosts/encode/kitty.h"
+#include "hosts/encode/sixel.h"
 
 namespace rivex {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "hosts/render/image.h"
+#include "hosts/look/image.h"
 #include "hosts/terminal/terminal_query.h"
 #include "hosts/terminal/terminal_screen.h"
 

@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "hosts/render/decimal.h"
+#include "hosts/encode/decimal.h"
 #include "hosts/terminal/cursor_moves.h"
 #include "platform/machine.h"
 
@@ -550,7 +550,8 @@ class Painter {
  private:
   CursorMove PlanMove(int c, int r) const {
     const CursorPlace from = CursorAt();
-    return PlanCursorMove(from, c, r, can_, MayWriteAgain(from, c, r) ? AgainBytes(c, r) : std::nullopt);
+    return PlanCursorMove(from, c, r, can_,
+                          MayWriteAgain(from, c, r) ? AgainBytes(c, r) : std::nullopt);
   }
 
   CursorPlace CursorAt() const {

@@ -11,11 +11,11 @@
 #include <ctime>
 #include <string_view>
 
+#include "hosts/common/key_phase.h"
+#include "hosts/common/key_sinks.h"
+#include "hosts/encode/kitty.h"
+#include "hosts/encode/raster.h"
 #include "hosts/messages/message_text.h"
-#include "hosts/render/key_phase.h"
-#include "hosts/render/key_sinks.h"
-#include "hosts/render/kitty.h"
-#include "hosts/render/raster.h"
 #include "hosts/terminal/picture_bytes.h"
 #include "hosts/terminal/system_seam.h"
 #include "hosts/terminal/terminal_screen.h"

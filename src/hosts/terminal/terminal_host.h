@@ -24,9 +24,9 @@
 #include <string>
 #include <vector>
 
-#include "hosts/render/frame_copy.h"
-#include "hosts/render/image.h"
-#include "hosts/render/key_sinks.h"
+#include "hosts/common/key_sinks.h"
+#include "hosts/look/frame_copy.h"
+#include "hosts/look/image.h"
 #include "hosts/terminal/colour_depth.h"
 #include "hosts/terminal/glyph_set.h"
 #include "hosts/terminal/key_decoder.h"
@@ -167,9 +167,9 @@ class TerminalHost : public Host {
   // decoder holds back was typed before it, and goes with what the look collects.
   void Look(KeySink& keys);
 
-  HostClock& time_;          // the real time, and the waits
-  std::int64_t start_us_;    // on time_, when the host started
-  MachineClock clock_;  // the machine's clock: stopped while the process is, shifted at keys
+  HostClock& time_;        // the real time, and the waits
+  std::int64_t start_us_;  // on time_, when the host started
+  MachineClock clock_;     // the machine's clock: stopped while the process is, shifted at keys
   bool key_phase_pending_ = false;  // a key ended a key read; the program has not looked since
   Tty tty_;
   KeyDecoder decoder_;

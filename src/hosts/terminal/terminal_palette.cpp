@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "hosts/render/screen_look.h"
-#include "hosts/render/text_rows.h"
+#include "hosts/encode/text_rows.h"
+#include "hosts/look/screen_look.h"
 #include "platform/machine.h"
 
 namespace rivex {
@@ -71,10 +71,9 @@ bool InPaletteEntries(const Frame& frame, TermScreen& screen) {
     return false;
   if (screen.width != kScreenColumns || screen.height != kScreenRows) return false;
   for (std::size_t at = 0; at < screen.cells.size(); ++at) {
-    const std::uint8_t attr = frame.text[2 * at + 1];
-    // As the cell's look has it: bit 7 blinks, so the background has three bits.
-    screen.cells[at].fg = PaletteEntryColour(attr & 15);
-    screen.cells[at].bg = PaletteEntryColour((attr >> 4) & 7);
+    const ShownAttribute shown = ShowAttribute(frame.text[2 * at + 1]);
+    screen.cells[at].fg = PaletteEntryColour(shown.fg);
+    screen.cells[at].bg = PaletteEntryColour(shown.bg);
   }
   return true;
 }

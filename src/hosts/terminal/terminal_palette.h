@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "hosts/render/cp437.h"
+#include "hosts/look/colours.h"
 #include "hosts/terminal/terminal_screen.h"
 #include "platform/host.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "hosts/render/text_rows.h"
+#include "hosts/encode/text_rows.h"
 #include "hosts/terminal/terminal_bounds.h"
 #include "platform/host.h"
 

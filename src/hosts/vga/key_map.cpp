@@ -1,6 +1,6 @@
 #include "hosts/vga/key_map.h"
 
-#include "hosts/render/cp437.h"
+#include "hosts/look/cp437.h"
 #include "platform/key_codes.h"
 
 namespace rivex {

@@ -6,7 +6,7 @@
 #include <climits>
 #include <cstdlib>
 
-#include "hosts/render/key_sinks.h"
+#include "hosts/common/key_sinks.h"
 #include "hosts/vga/key_map.h"
 
 namespace rivex {

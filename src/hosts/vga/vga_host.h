@@ -13,7 +13,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "hosts/render/monitor.h"
+#include "hosts/common/monitor.h"
 #include "hosts/vga/speaker.h"
 #include "platform/host.h"
 

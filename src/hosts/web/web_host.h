@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "hosts/render/monitor.h"
+#include "hosts/common/monitor.h"
 #include "platform/host.h"
 
 namespace rivex {
@@ -40,8 +40,8 @@ class WebHost : public Host {
   // While the page walks the reader to a place by its keys, time runs on a virtual clock:
   // a wait moves it on at once, and nothing is shown until the walk is over.
   std::int64_t skipped_us_ = 0;
-  Monitor screen_;                  // the canvas: factor 1, which the page scales
-  std::vector<std::uint8_t> rgba_;  // the picture as the canvas takes it
+  Monitor screen_;                         // the canvas: factor 1, which the page scales
+  std::vector<std::uint8_t> rgba_;         // the picture as the canvas takes it
   std::array<std::uint8_t, 4000> text_{};  // the text screen, for the page's text layer
   bool text_mode_ = true;
 };

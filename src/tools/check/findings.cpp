@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <tuple>
 
-#include "hosts/render/cp437.h"
+#include "hosts/look/cp437.h"
 
 namespace rivex {
 
