@@ -13,6 +13,7 @@
 
 #include "hosts/common/key_phase.h"
 #include "hosts/common/key_sinks.h"
+#include "hosts/common/wait_rounds.h"
 #include "hosts/encode/kitty.h"
 #include "hosts/encode/raster.h"
 #include "hosts/messages/message_text.h"
@@ -348,26 +349,27 @@ void TerminalHost::Poll(std::int64_t timeout_us, KeySink& keys) {
 }
 
 void TerminalHost::Wait(std::int64_t until_us, bool wake_on_key, KeySink& keys) {
-  NotingSink noting(keys);
-  bool polled = false;  // even a zero-length wait collects what is waiting
+  WaitRounds wait(until_us, wake_on_key, keys);
   // A wait for no time and for no key is the program's look at its keyboard (the one way
   // the machine's keyboard asks whether a key is waiting, and so how a flush ends).
   const bool look = !wake_on_key && until_us <= ClockUs();
   for (;;) {
     const std::int64_t now = ClockUs();
-    decoder_.Expire(now, KeysFor(noting));
+    decoder_.Expire(now, KeysFor(wait.keys()));
     ShowIfDue(now);
-    if (wake_on_key && noting.got_key) {
-      // A blocking key read: while the program waited it could not see the clock, so where
-      // in the frame the key came is chosen when it looks again.
-      if (until_us == kForever) key_phase_pending_ = true;
-      return;
+    switch (wait.EndAt(now)) {
+      case WaitRounds::End::kKey:
+        // A blocking key read: while the program waited it could not see the clock, so where
+        // in the frame the key came is chosen when it looks again.
+        if (until_us == kForever) key_phase_pending_ = true;
+        return;
+      case WaitRounds::End::kTime:
+        if (look) Look(wait.keys());
+        return;
+      case WaitRounds::End::kNotYet:
+        break;
     }
-    if (polled && now >= until_us) {
-      if (look) Look(noting);
-      return;
-    }
-    std::int64_t deadline = std::min(until_us, decoder_.DeadlineUs());
+    std::int64_t deadline = wait.WakeUs(decoder_.DeadlineUs());
     if (frame_pending_ && !tty_.HasUnsent()) {
       std::int64_t due = last_shown_us_ + kPresentIntervalUs;
       // Held for the terminal's answer, which wakes the wait; at the time limit it goes anyway.
@@ -377,8 +379,8 @@ void TerminalHost::Wait(std::int64_t until_us, bool wake_on_key, KeySink& keys) 
     // The kernel wakes a sleeper tens of microseconds late: a wait shorter than that (the
     // rest of the retrace after a key) is spent looking instead, so that it ends on time.
     const bool short_wait = deadline != kForever && deadline - now <= kLookUs;
-    Poll(deadline == kForever ? kForever : short_wait ? 0 : deadline - now, noting);
-    polled = true;
+    Poll(deadline == kForever ? kForever : short_wait ? 0 : deadline - now, wait.keys());
+    wait.Slept();
   }
 }
 

@@ -6,7 +6,7 @@
 #include <climits>
 #include <cstdlib>
 
-#include "hosts/common/key_sinks.h"
+#include "hosts/common/wait_rounds.h"
 #include "hosts/vga/key_map.h"
 
 namespace rivex {
@@ -140,16 +140,14 @@ void VgaHost::Show(std::int64_t now_us) {
 }
 
 void VgaHost::Wait(std::int64_t until_us, bool wake_on_key, KeySink& keys) {
-  NotingSink noting(keys);
-  bool waited = false;  // even a zero-length wait collects what is waiting
+  WaitRounds wait(until_us, wake_on_key, keys);
   for (;;) {
     const std::int64_t now = NowUs();
     Show(now);
     if (closed_) throw WindowClosed{};
-    if (wake_on_key && noting.got_key) return;
-    if (waited && now >= until_us) return;
-    WaitForEvents(now, std::min(until_us, monitor_.NextChangeUs(now)), noting);
-    waited = true;
+    if (wait.EndAt(now) != WaitRounds::End::kNotYet) return;
+    WaitForEvents(now, wait.WakeUs(monitor_.NextChangeUs(now)), wait.keys());
+    wait.Slept();
   }
 }
 

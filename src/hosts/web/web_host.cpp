@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "hosts/common/wait_rounds.h"
+
 namespace rivex {
 
 namespace {
@@ -35,18 +37,15 @@ EM_JS(void, SoundTone, (int hz), { Module.rivex.tone(hz); });
 EM_JS(void, NoteEnd, (int status, const std::uint8_t* text),
       { Module.rivex.ended(status, text ? HEAPU8.slice(text, text + 4000) : null); });
 
-// Passes keys from the page on, and notes that one came.
-bool CollectKeys(KeySink& keys) {
-  bool got = false;
+// Passes the keys the page has on.
+void CollectKeys(KeySink& keys) {
   for (int code = TakePageKey(); code != -1; code = TakePageKey()) {
     if (code == -2) {
       keys.PressBreak();
     } else {
       keys.PushKey(static_cast<std::uint8_t>(code));
     }
-    got = true;
   }
-  return got;
 }
 
 }  // namespace
@@ -80,25 +79,23 @@ void WebHost::Show(std::int64_t now_us) {
 }
 
 void WebHost::Wait(std::int64_t until_us, bool wake_on_key, KeySink& keys) {
-  bool got_key = false;
-  bool waited = false;  // even a zero-length wait collects what is waiting
+  WaitRounds wait(until_us, wake_on_key, keys);
+  // Where the page walks the reader to a place, it queues the next key here, or ends the
+  // walk; the picture is shown once the walk is over.
+  if (wake_on_key && until_us == kForever) NoteKeyWait(cells());
   for (;;) {
-    // Where the page walks the reader to a place, it queues the next key here, or ends the
-    // walk; the picture is shown once the walk is over.
-    if (wake_on_key && until_us == kForever && !waited) NoteKeyWait(cells());
-    got_key = CollectKeys(keys) || got_key;
+    CollectKeys(wait.keys());
     const std::int64_t now = NowUs();
     Show(now);
-    if (wake_on_key && got_key) return;
-    if (waited && now >= until_us) return;
+    if (wait.EndAt(now) != WaitRounds::End::kNotYet) return;
     if (until_us != kForever && PageWalking()) {
       skipped_us_ += std::max<std::int64_t>(0, until_us - now);
       return;
     }
-    const std::int64_t wake_us = std::min(until_us, screen_.NextChangeUs(now));
+    const std::int64_t wake_us = wait.WakeUs(screen_.NextChangeUs(now));
     // The page's timers count whole milliseconds at best: a wake that comes early sleeps again.
     SleepInPage(wake_us == kForever ? INFINITY : static_cast<double>(wake_us - now) / 1000.0);
-    waited = true;
+    wait.Slept();
   }
 }
 
