@@ -199,8 +199,8 @@ inline bool ShowsText(const Emulator& e, const Frame& frame, int columns, int ro
     for (int c = 0; c < columns; ++c) {
       Emulator::Cell want;
       if (c >= left && c < left + 80 && r >= top && r < top + 25) {
-        const TextCellLook look = LookOfTextCell(frame, c - left, r - top);
-        want = {Cp437CodePoint(look.code), look.fg, look.bg, false, false, look.blink, false};
+        const GlyphCell look = LookOfTextCell(frame, c - left, r - top);
+        want = {Cp437CodePoint(look.glyph), look.fg, look.bg, false, false, look.blink, false};
       }
       const Emulator::Cell got = e.At(c, r);
       const bool blank = want.ch == U' ' || want.ch == 0xA0;

@@ -49,8 +49,8 @@ Emulator::Cell Expected(const Frame& frame, int columns, int rows, int column, i
   const int left = (columns - 80) / 2, top = (rows - 25) / 2;
   Emulator::Cell cell;
   if (column < left || column >= left + 80 || row < top || row >= top + 25) return cell;
-  const TextCellLook look = LookOfTextCell(frame, column - left, row - top);
-  cell.ch = Shown(glyphs, look.code);
+  const GlyphCell look = LookOfTextCell(frame, column - left, row - top);
+  cell.ch = Shown(glyphs, look.glyph);
   cell.fg = look.fg;
   cell.bg = look.bg;
   cell.blink = look.blink;
@@ -265,7 +265,7 @@ int Nearest(const Rgb& c, int first, int last, Palette colour_of) {
 }
 
 // The palette entries a cell should show in at a depth of 256 or 16 colours.
-std::pair<int, int> WantedIndices(ColourDepth depth, const TextCellLook& look) {
+std::pair<int, int> WantedIndices(ColourDepth depth, const GlyphCell& look) {
   if (depth == ColourDepth::k256) {
     return {Nearest(look.fg, 16, 255, XtermColour), Nearest(look.bg, 16, 255, XtermColour)};
   }
@@ -322,11 +322,11 @@ TEST(Emulator, EveryStepOfAFadeShowsAtEveryDepth) {
       int wrong = 0;
       for (int r = 0; r < 25; ++r) {
         for (int c = 0; c < 80; ++c) {
-          const TextCellLook look = LookOfTextCell(frame, c, r);
+          const GlyphCell look = LookOfTextCell(frame, c, r);
           const Emulator::Cell got = e.At(c, r);
-          const bool blank = look.code == 0 || look.code == ' ' || look.code == 255;
+          const bool blank = look.glyph == 0 || look.glyph == ' ' || look.glyph == 255;
           const auto [fg, bg] = WantedIndices(depth, look);
-          const bool same = got.ch == Cp437CodePoint(look.code) && got.bg_index == bg &&
+          const bool same = got.ch == Cp437CodePoint(look.glyph) && got.bg_index == bg &&
                             (blank || got.fg_index == fg);
           if (!same && ++wrong <= 3) {
             ADD_FAILURE() << "fade frame " << i << ": cell " << c << "," << r << " shows "
@@ -661,11 +661,11 @@ TEST(Emulator, EveryStepOfAFadeInThePaletteShowsTheFramesColours) {
       int wrong = 0;
       for (int r = 0; r < 25; ++r) {
         for (int c = 0; c < 80; ++c) {
-          const TextCellLook look = LookOfTextCell(frame, c, r);
+          const GlyphCell look = LookOfTextCell(frame, c, r);
           const PaletteTerminal::Cell got = terminal.At(c, r);
-          const bool blank = look.code == 0 || look.code == ' ' || look.code == 255;
+          const bool blank = look.glyph == 0 || look.glyph == ' ' || look.glyph == 255;
           const bool same =
-              got.ch == Cp437CodePoint(look.code) && got.bg_indexed && got.bg == look.bg &&
+              got.ch == Cp437CodePoint(look.glyph) && got.bg_indexed && got.bg == look.bg &&
               (blank || (got.fg_indexed && got.fg == look.fg && got.blink == look.blink));
           if (!same && ++wrong <= 3) {
             ADD_FAILURE() << name << " frame " << i << ": cell " << c << "," << r;

@@ -78,7 +78,7 @@ TEST(Colour, ACellTakesItsColoursThroughAttributeRegistersAndDac) {
   s.Put(0, 0, "x", 0x96);                        // brown on blue... with the blink bit
   s.machine.vga.Out(Vga::kDacWriteIndex, 0x14);  // brown's DAC entry, through register 6
   for (const std::uint8_t v : {10, 20, 30}) s.machine.vga.Out(Vga::kDacData, v);
-  const TextCellLook look = LookOfTextCell(s.frame(), 0, 0);
+  const GlyphCell look = LookOfTextCell(s.frame(), 0, 0);
   EXPECT_EQ(look.fg, (Rgb{40, 81, 121}));
   EXPECT_EQ(look.bg, (Rgb{0, 0, 170}));  // three bits of background: blue, not bright blue
   EXPECT_TRUE(look.blink);

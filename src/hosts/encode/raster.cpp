@@ -35,12 +35,13 @@ void DrawCursor(const Frame& frame, Image& image) {
 
 Image RasterOfText(const Frame& frame, bool blink_on, bool cursor_on) {
   Image image(kTextRasterWidth, kTextRasterHeight);
+  const std::vector<GlyphCell> cells = TextScreenCells(frame);
   for (int row = 0; row < kScreenRows; ++row) {
     for (int column = 0; column < kScreenColumns; ++column) {
-      const TextCellLook look = LookOfTextCell(frame, column, row);
+      const GlyphCell& look = cells[static_cast<std::size_t>(row) * kScreenColumns + column];
       const bool blanked = look.blink && !blink_on;
       for (int y = 0; y < kCellHeight; ++y) {
-        const std::uint16_t dots = blanked ? 0 : VgaCellRow(look.code, y);
+        const std::uint16_t dots = blanked ? 0 : VgaCellRow(look.glyph, y);
         Rgb* line = &image.At(column * kCellWidth, row * kCellHeight + y);
         for (int x = 0; x < kCellWidth; ++x) {
           line[x] = (dots >> (kCellWidth - 1 - x) & 1) != 0 ? look.fg : look.bg;

@@ -21,21 +21,6 @@ void AppendTrueColour(std::string& params, const Rgb& c, bool background) {
   AppendNumber(params, c.b);
 }
 
-std::vector<GlyphCell> TextScreenCells(const Frame& frame) {
-  // Every cell takes its colours from the same 16: each is looked up once.
-  std::array<Rgb, 16> colours;
-  for (int c = 0; c < 16; ++c) colours[c] = TextColour(frame.dac, frame.attribute_registers, c);
-  std::vector<GlyphCell> cells(kScreenColumns * kScreenRows);
-  for (std::size_t at = 0; at < cells.size(); ++at) {
-    const std::uint8_t code = frame.text[2 * at];
-    const ShownAttribute shown = ShowAttribute(frame.text[2 * at + 1]);
-    // Code 0 and the space are the same blank; keeping one form lets them compare equal.
-    cells[at] = {code == 0 ? std::uint8_t{' '} : code, colours[shown.fg], colours[shown.bg],
-                 shown.blink};
-  }
-  return cells;
-}
-
 std::vector<GlyphCell> PictureInHalfBlocks(const Frame& frame, int width, int height) {
   const std::vector<Rgb> pixels = ScalePicture(frame, width, height);
   std::vector<GlyphCell> cells;

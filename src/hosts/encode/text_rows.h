@@ -11,31 +11,12 @@
 #include <type_traits>
 #include <vector>
 
-#include "hosts/look/colours.h"
+#include "hosts/look/screen_look.h"
 #include "platform/host.h"
 
 namespace rivex {
 
-inline constexpr Rgb kBlack{0, 0, 0};
 inline constexpr std::uint8_t kUpperHalfBlock = 223;  // the code page 437 code of the glyph
-
-// One character cell: a code page 437 glyph in 24-bit colour. Eight bytes, aligned as one
-// word and trivial, so that screens of cells are copied, filled and compared a word at a
-// time; give every member when making one.
-struct alignas(8) GlyphCell {
-  std::uint8_t glyph;
-  Rgb fg, bg;
-  bool blink;
-};
-static_assert(std::is_trivial_v<GlyphCell>);
-
-// A blank shows its background only.
-constexpr bool IsBlank(std::uint8_t glyph) {
-  return glyph == ' ' || glyph == 255;
-}
-
-// The 80x25 cells of the text screen, row-major, with code 0 as the blank it shows as.
-std::vector<GlyphCell> TextScreenCells(const Frame& frame);
 
 // The mode 13h picture at width x height pixels, two pixels a cell in upper half blocks
 // (the upper pixel the foreground, the lower the background; a pair of one colour is a

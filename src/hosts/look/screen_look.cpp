@@ -6,11 +6,37 @@
 
 namespace rivex {
 
-TextCellLook LookOfTextCell(const Frame& frame, int column, int row) {
-  const std::size_t at = 2 * static_cast<std::size_t>(row * kScreenColumns + column);
+namespace {
+
+using TextColours = std::array<Rgb, 16>;
+
+TextColours TextColoursOf(const Frame& frame) {
+  TextColours colours;
+  for (int c = 0; c < 16; ++c) colours[c] = TextColour(frame.dac, frame.attribute_registers, c);
+  return colours;
+}
+
+// The look of the cell whose character byte is at `at` in the text memory.
+GlyphCell CellLook(const Frame& frame, const TextColours& colours, std::size_t at) {
+  const std::uint8_t code = frame.text[at];
   const ShownAttribute shown = ShowAttribute(frame.text[at + 1]);
-  return {frame.text[at], TextColour(frame.dac, frame.attribute_registers, shown.fg),
-          TextColour(frame.dac, frame.attribute_registers, shown.bg), shown.blink};
+  // Code 0 and the space are the same blank; keeping one form lets them compare equal.
+  return {code == 0 ? std::uint8_t{' '} : code, colours[shown.fg], colours[shown.bg], shown.blink};
+}
+
+}  // namespace
+
+std::vector<GlyphCell> TextScreenCells(const Frame& frame) {
+  // Every cell takes its colours from the same 16: each is looked up once.
+  const TextColours colours = TextColoursOf(frame);
+  std::vector<GlyphCell> cells(kScreenColumns * kScreenRows);
+  for (std::size_t at = 0; at < cells.size(); ++at) cells[at] = CellLook(frame, colours, 2 * at);
+  return cells;
+}
+
+GlyphCell LookOfTextCell(const Frame& frame, int column, int row) {
+  return CellLook(frame, TextColoursOf(frame),
+                  2 * static_cast<std::size_t>(row * kScreenColumns + column));
 }
 
 std::array<Rgb, 256> DacColours(const Frame& frame) {

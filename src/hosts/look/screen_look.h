@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "hosts/look/colours.h"
@@ -12,16 +13,27 @@
 
 namespace rivex {
 
-// A text cell as shown: its code, its colours through the palette, and whether it blinks.
-struct TextCellLook {
-  std::uint8_t code = 0;
-  Rgb fg{}, bg{};
-  bool blink = false;
-};
+inline constexpr Rgb kBlack{0, 0, 0};
 
-// The cell at a 0-based column and row of the 80x25 text screen. Attribute bit 7 blinks,
-// so the background has three bits.
-TextCellLook LookOfTextCell(const Frame& frame, int column, int row);
+// One character cell as shown: a code page 437 glyph, its colours through the palette, and
+// whether it blinks. Eight bytes, aligned as one word and trivial, so that screens of cells
+// are copied, filled and compared a word at a time; give every member when making one.
+struct alignas(8) GlyphCell {
+  std::uint8_t glyph;
+  Rgb fg, bg;
+  bool blink;
+};
+static_assert(std::is_trivial_v<GlyphCell>);
+
+// A blank shows its background only.
+constexpr bool IsBlank(std::uint8_t glyph) {
+  return glyph == ' ' || glyph == 255;
+}
+
+// The 80x25 cells of the text screen, row-major, with code 0 as the blank it shows as.
+std::vector<GlyphCell> TextScreenCells(const Frame& frame);
+// The one cell at a 0-based column and row.
+GlyphCell LookOfTextCell(const Frame& frame, int column, int row);
 
 // The colours of all 256 DAC entries.
 std::array<Rgb, 256> DacColours(const Frame& frame);
