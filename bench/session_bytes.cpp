@@ -5,13 +5,20 @@
 // with the text screens in direct colours and in the terminal's palette, and the logo in
 // half blocks, kitty graphics and sixel (a cell of 10x20 pixels).
 //   build/bench/session_bytes [FOLDER]   prints one "name: value" line each
+//   build/bench/session_bytes --digest [FOLDER]   prints, for each session and part measured,
+//     one "name: digest" line: a 64-bit FNV-1a in hex over each frame's byte count (8 bytes, least
+//     significant first) and then its bytes, so that two builds' outputs compare with diff and a
+//     byte moved from one frame to the next shows as well as a byte changed
 // Also a fade step of the issue menu (the 32nd of its fade in) at each way, and the share of
 // each session the farewell logo's frames take. In the palette the logo in half blocks at
 // 24 bits goes through the palette's top entries, as the terminal host draws it.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/program.h"
@@ -57,17 +64,36 @@ Session Run(const fs::path& folder) {
   return {host.frames, host.settled.empty() ? 0 : host.settled[0]};
 }
 
+// The bytes of frames drawn one after the other, and their digest.
+struct Drawn {
+  std::size_t bytes = 0;
+  std::uint64_t digest = 0xcbf29ce484222325ULL;
+
+  void Add(std::string_view frame) {
+    bytes += frame.size();
+    std::uint64_t size = frame.size();
+    for (int k = 0; k < 8; ++k, size >>= 8) Mix(static_cast<unsigned char>(size & 0xff));
+    for (const char c : frame) Mix(static_cast<unsigned char>(c));
+  }
+
+ private:
+  void Mix(unsigned char byte) {
+    digest ^= byte;
+    digest *= 0x100000001b3ULL;
+  }
+};
+
 // The frames drawn one after the other as the terminal host draws them.
-std::size_t SessionBytes(const std::vector<FrameCopy>& frames, ColourDepth depth, bool palette,
-                         Graphics graphics, std::size_t first = 0,
-                         std::size_t last = static_cast<std::size_t>(-1)) {
+Drawn SessionBytes(const std::vector<FrameCopy>& frames, ColourDepth depth, bool palette,
+                   Graphics graphics, std::size_t first = 0,
+                   std::size_t last = static_cast<std::size_t>(-1)) {
   constexpr int kColumns = 80, kRows = 25;
   const CellSize cell{10, 20};
   ScreenRenderer renderer(depth);
   PictureCache pictures;
   Image shown_picture;
   bool picture_shown = false;
-  std::size_t total = 0;
+  Drawn total;
   for (std::size_t k = 0; k < frames.size() && k <= last; ++k) {
     const Frame frame = frames[k].view();
     std::string picture;
@@ -102,9 +128,9 @@ std::size_t SessionBytes(const std::vector<FrameCopy>& frames, ColourDepth depth
     } else if (palette && depth == ColourDepth::kTrueColour && graphics == Graphics::kBlocks) {
       InPictureEntries(frame, screen, mixes);
     }
-    const std::size_t bytes =
-        renderer.Render(screen, picture, in_palette ? &colours : nullptr, mixes).size();
-    if (k >= first) total += bytes;
+    const std::string bytes =
+        renderer.Render(screen, picture, in_palette ? &colours : nullptr, mixes);
+    if (k >= first) total.Add(bytes);
   }
   return total;
 }
@@ -114,7 +140,16 @@ std::size_t SessionBytes(const std::vector<FrameCopy>& frames, ColourDepth depth
 
 int main(int argc, char** argv) {
   using namespace rivex;
-  const Session session = Run(argc > 1 ? argv[1] : "examples");
+  const bool digest = argc > 1 && std::strcmp(argv[1], "--digest") == 0;
+  const char* folder = argc > 1 + digest ? argv[1 + digest] : "examples";
+  const Session session = Run(folder);
+  const auto print = [digest](const std::string& name, const Drawn& drawn) {
+    if (digest) {
+      std::printf("%s: %016llx\n", name.c_str(), static_cast<unsigned long long>(drawn.digest));
+    } else {
+      std::printf("%s: %zu\n", name.c_str(), drawn.bytes);
+    }
+  };
   if (session.frames.size() < 200 || session.menu < 64) {
     std::fputs("session_bytes: the session did not reach the issue menu\n", stderr);
     return 1;
@@ -142,14 +177,14 @@ int main(int argc, char** argv) {
   for (const auto& d : depths) {
     for (const bool palette : {false, true}) {
       const char* way = palette ? "palette" : "direct";
-      std::printf("fade_step_%s_%s: %zu\n", d.name, way,
-                  SessionBytes(session.frames, d.depth, palette, Graphics::kBlocks, step, step));
+      const std::string part = std::string(d.name) + "_" + way;
+      print("fade_step_" + part,
+            SessionBytes(session.frames, d.depth, palette, Graphics::kBlocks, step, step));
       for (const auto& g : kinds) {
-        std::printf("session_%s_%s_%s: %zu\n", d.name, way, g.name,
-                    SessionBytes(session.frames, d.depth, palette, g.graphics));
-        std::printf(
-            "logo_%s_%s_%s: %zu\n", d.name, way, g.name,
-            SessionBytes(session.frames, d.depth, palette, g.graphics, logo_first, logo_last));
+        print("session_" + part + "_" + g.name,
+              SessionBytes(session.frames, d.depth, palette, g.graphics));
+        print("logo_" + part + "_" + g.name,
+              SessionBytes(session.frames, d.depth, palette, g.graphics, logo_first, logo_last));
       }
     }
   }
