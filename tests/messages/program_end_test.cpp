@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace rivex {
 namespace {
@@ -25,6 +26,16 @@ TEST(FailureMessage, SaysTheErrorInWordsAfterTheFileConcerned) {
       {2, "ZYRAN.0\x1b]0;owned\x07", "ZYRAN.0?]0;owned?: file not found (error 2)"},
   };
   for (const Case& c : cases) EXPECT_EQ(FailureMessage(c.code, c.file), c.says) << c.code;
+}
+
+TEST(WordsAfterTheRun, TheFailureFirstThenTheArchiveNotesAndNothingForAGoodRun) {
+  const std::vector<std::string> notes = {"left out: ART/BIG.ANS (a folder)",
+                                          "ZYRAN.004 could not be read"};
+  EXPECT_TRUE(WordsAfterTheRun(0, "", {}).empty());
+  EXPECT_EQ(WordsAfterTheRun(0, "ZYRAN.001", notes), notes);
+  EXPECT_EQ(WordsAfterTheRun(100, "ZYRAN.004", notes),
+            (std::vector<std::string>{"ZYRAN.004: disk read error (error 100)", notes[0],
+                                      notes[1]}));
 }
 
 }  // namespace

@@ -38,4 +38,12 @@ std::string FailureMessage(int exit_code, std::string_view file) {
   return message.append(ErrorWords(exit_code)) + " (error " + std::to_string(exit_code) + ")";
 }
 
+std::vector<std::string> WordsAfterTheRun(int status, std::string_view file,
+                                          const std::vector<std::string>& archive_notes) {
+  std::vector<std::string> words;
+  if (status != 0) words.push_back(FailureMessage(status, file));
+  words.insert(words.end(), archive_notes.begin(), archive_notes.end());
+  return words;
+}
+
 }  // namespace rivex

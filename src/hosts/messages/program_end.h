@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace rivex {
 
@@ -18,5 +19,11 @@ inline constexpr int kUsageStatus = 64;
 // (none when `file` is empty): "ZYRAN.003: file not found (error 2)". The file's name is
 // made visible.
 std::string FailureMessage(int exit_code, std::string_view file);
+
+// What a run leaves to say, line by line, once the screen is gone: the failure in words when
+// the program ended with one (`file` the one concerned), then what the archive read noted
+// of members it left out or could not read.
+std::vector<std::string> WordsAfterTheRun(int status, std::string_view file,
+                                          const std::vector<std::string>& archive_notes);
 
 }  // namespace rivex

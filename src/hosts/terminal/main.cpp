@@ -11,6 +11,7 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,11 +66,9 @@ void SayWhenNoIssueWasFound(rivex::Machine& machine) {
   }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const rivex::CommandLine line =
-      rivex::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+// What the command line asks for other than reading: help, the version or a usage error,
+// with the exit status; nothing for a reading.
+std::optional<int> AnswerWithoutReading(const rivex::CommandLine& line) {
   switch (line.action) {
     case rivex::CommandLine::Action::kHelp:
       std::fputs(rivex::kHelpText, stdout);
@@ -83,50 +82,61 @@ int main(int argc, char** argv) {
     case rivex::CommandLine::Action::kRead:
       break;
   }
-  // The folder DOS reads: a folder is entered below; an archive is opened and its directory
-  // read here, so that a damaged one ends before the terminal is taken.
-  std::unique_ptr<rivex::DosFolder> folder;
+  return std::nullopt;
+}
+
+// The magazine named on the command line: a folder, entered once the terminal is known to
+// show screens, or an archive, opened and its directory read here, so that a damaged one ends
+// before the terminal is taken. Nothing named: the current folder.
+struct Magazine {
+  std::unique_ptr<rivex::DosFolder> folder;  // an archive's, or none for the current folder
   const rivex::ZipFolder* archive = nullptr;
   bool enter_folder = false;
-  if (!line.path.empty()) {
-    struct stat st {};
-    if (stat(line.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-      enter_folder = true;
-    } else {
-      try {
-        auto opened = rivex::OpenArchive(line.path);
-        archive = opened.get();
-        folder = std::move(opened);
-      } catch (const rivex::ArchiveError& e) {
-        return UsageError(e.what());
-      }
-    }
+};
+
+// The magazine at `path`; throws ArchiveError for an archive that cannot be read.
+Magazine FindMagazine(const std::string& path) {
+  Magazine magazine;
+  if (path.empty()) return magazine;
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    magazine.enter_folder = true;
+  } else {
+    auto opened = rivex::OpenArchive(path);
+    magazine.archive = opened.get();
+    magazine.folder = std::move(opened);
   }
+  return magazine;
+}
+
+std::vector<std::string> ArchiveNotes(const Magazine& magazine) {
+  return magazine.archive != nullptr ? magazine.archive->Notes() : std::vector<std::string>();
+}
+
+// Why the program's standard streams cannot show the screen, if they cannot.
+std::optional<std::string> WhyNoScreen() {
   if (!rivex::Tty::StandardStreamsAreTerminals()) {
-    std::fputs("rivex: standard input and output must be a terminal\n", stderr);
-    return 1;
+    return "standard input and output must be a terminal";
   }
-  if (!TerminalCanShowScreens()) {
-    std::fputs("rivex: this terminal cannot show a full screen (TERM is dumb or not set)\n",
-               stderr);
-    return 1;
-  }
-  // The program sees one DOS folder: the archive's, or the current one.
-  if (enter_folder && chdir(line.path.c_str()) != 0) {
-    return UsageError("'" + line.path + "': " + std::strerror(errno));
-  }
+  if (!TerminalCanShowScreens())
+    return "this terminal cannot show a full screen (TERM is dumb or not set)";
+  return std::nullopt;
+}
+
+// The program run in the terminal on the magazine; what stays to say goes to stderr once the
+// terminal is given back.
+int ReadInTerminal(Magazine magazine) {
   try {
     rivex::TerminalHost host(rivex::TerminalHost::OptionsFromEnvironment());
     try {
-      rivex::Machine machine(host, {}, std::move(folder));
+      rivex::Machine machine(host, {}, std::move(magazine.folder));
       rivex::Program program(machine);
       const int status = program.Run();
       host.Finish(machine.CurrentFrame(), status);
       // The report has gone with the screen: what it said stays on stderr.
-      if (status != 0) Say(rivex::FailureMessage(status, machine.dos.FileAtExit()));
-      // Members left out of the archive's folder, and members that could not be read.
-      if (archive != nullptr) {
-        for (const std::string& note : archive->Notes()) Say(note);
+      for (const std::string& words :
+           rivex::WordsAfterTheRun(status, machine.dos.FileAtExit(), ArchiveNotes(magazine))) {
+        Say(words);
       }
       SayWhenNoIssueWasFound(machine);
       return status;
@@ -140,4 +150,27 @@ int main(int argc, char** argv) {
     std::fputs("rivex: unexpected failure\n", stderr);
   }
   return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const rivex::CommandLine line =
+      rivex::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  if (const std::optional<int> status = AnswerWithoutReading(line)) return *status;
+  Magazine magazine;
+  try {
+    magazine = FindMagazine(line.path);
+  } catch (const rivex::ArchiveError& e) {
+    return UsageError(e.what());
+  }
+  if (const std::optional<std::string> why = WhyNoScreen()) {
+    std::fprintf(stderr, "rivex: %s\n", why->c_str());
+    return 1;
+  }
+  // The program sees one DOS folder: the archive's, or the current one.
+  if (magazine.enter_folder && chdir(line.path.c_str()) != 0) {
+    return UsageError("'" + line.path + "': " + std::strerror(errno));
+  }
+  return ReadInTerminal(std::move(magazine));
 }

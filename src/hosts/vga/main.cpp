@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/program.h"
 #include "hosts/archive/zip_folder.h"
@@ -85,47 +86,59 @@ std::optional<std::unique_ptr<rivex::DosFolder>> FolderNamed(const std::string& 
   }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// What the command line asks for: the window's scale (0: the largest that fits) and the
+// folder or archive, or an exit status at once (help, a usage error).
+struct WindowCommandLine {
   int factor = 0;
   const char* folder = nullptr;
+  std::optional<int> status;
+};
+
+// The value of --scale, or the usage error's status.
+std::optional<int> ParseFactor(std::string_view value, int& factor) {
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), factor);
+  if (error != std::errc() || end != value.data() + value.size() || factor < 1 ||
+      factor > kMaxFactor) {
+    return UsageError("--scale takes a whole number from 1 to " + std::to_string(kMaxFactor) +
+                      ", not '" + std::string(value) + "'");
+  }
+  return std::nullopt;
+}
+
+WindowCommandLine ParseWindowCommandLine(int argc, char** argv) {
+  WindowCommandLine line;
+  const auto done = [&line](int status) {
+    line.status = status;
+    return line;
+  };
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--help" || arg == "-h") {
       std::fputs(kHelp, stdout);
-      return 0;
+      return done(0);
     }
     if (arg == "--scale") {
-      if (i + 1 == argc) return UsageError("--scale needs a number");
-      const std::string_view value = argv[++i];
-      const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), factor);
-      if (error != std::errc() || end != value.data() + value.size() || factor < 1 ||
-          factor > kMaxFactor) {
-        return UsageError("--scale takes a whole number from 1 to " + std::to_string(kMaxFactor) +
-                          ", not '" + std::string(value) + "'");
-      }
+      if (i + 1 == argc) return done(UsageError("--scale needs a number"));
+      if (const auto status = ParseFactor(argv[++i], line.factor)) return done(*status);
       continue;
     }
     if (arg.size() > 1 && arg[0] == '-' && arg != "--") {
-      return UsageError("unknown option '" + std::string(arg) + "'");
+      return done(UsageError("unknown option '" + std::string(arg) + "'"));
     }
     if (arg == "--") {
-      if (i + 1 < argc) folder = argv[++i];
-      if (i + 1 < argc) return UsageError("one folder at most");
+      if (i + 1 < argc) line.folder = argv[++i];
+      if (i + 1 < argc) return done(UsageError("one folder at most"));
       break;
     }
-    if (folder != nullptr) return UsageError("one folder at most");
-    folder = argv[i];
+    if (line.folder != nullptr) return done(UsageError("one folder at most"));
+    line.folder = argv[i];
   }
-  // The program finds its issues in the current folder, as it did under DOS, or in the
-  // archive's.
-  std::unique_ptr<rivex::DosFolder> dos_folder;
-  if (folder != nullptr) {
-    auto named = FolderNamed(folder);
-    if (!named) return 1;
-    dos_folder = std::move(*named);
-  }
+  return line;
+}
+
+// The program run in a window of `factor` on the DOS folder; what stays to say goes to
+// stderr once the window is gone.
+int ReadInWindow(int factor, std::unique_ptr<rivex::DosFolder> dos_folder) {
   const auto* archive = dynamic_cast<const rivex::ZipFolder*>(dos_folder.get());
   try {
     rivex::VgaHost host(factor);
@@ -135,10 +148,11 @@ int main(int argc, char** argv) {
       const int status = program.Run();
       host.Finish(machine.CurrentFrame(), status);
       // The report has gone with the window: what it said stays on stderr.
-      if (status != 0) Say(rivex::FailureMessage(status, machine.dos.FileAtExit()));
-      // Members left out of the archive's folder, and members that could not be read.
-      if (archive != nullptr) {
-        for (const std::string& note : archive->Notes()) Say(note);
+      const std::vector<std::string> notes =
+          archive != nullptr ? archive->Notes() : std::vector<std::string>();
+      for (const std::string& words :
+           rivex::WordsAfterTheRun(status, machine.dos.FileAtExit(), notes)) {
+        Say(words);
       }
       return status;
     } catch (const rivex::WindowClosed&) {
@@ -150,4 +164,20 @@ int main(int argc, char** argv) {
     std::fputs("rivex-vga: unexpected failure\n", stderr);
   }
   return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const WindowCommandLine line = ParseWindowCommandLine(argc, argv);
+  if (line.status) return *line.status;
+  // The program finds its issues in the current folder, as it did under DOS, or in the
+  // archive's.
+  std::unique_ptr<rivex::DosFolder> dos_folder;
+  if (line.folder != nullptr) {
+    auto named = FolderNamed(line.folder);
+    if (!named) return 1;
+    dos_folder = std::move(*named);
+  }
+  return ReadInWindow(line.factor, std::move(dos_folder));
 }
