@@ -232,11 +232,20 @@ void TerminalHost::Show(std::int64_t now_us) {
   // A frame that shows what the terminal already shows costs nothing to present.
   if (rendered_current_ && frame_.SameContent(rendered_)) return;
   const Frame frame = frame_.view();
-  const PixelPicture at = PixelsFor(frame);
   std::string picture;
-  TermScreen screen;
+  TermScreen screen = ComposeFor(frame, picture);
+  const std::string bytes = RenderInItsColours(frame, screen, picture);
+  rendered_.HoldShown(frame);
+  rendered_current_ = true;
+  if (bytes.empty()) return;  // nothing changed, nothing presented
+  Send(bytes, now_us);
+}
+
+// The cells for the frame, and in `picture` the bytes of a picture in pixels where it is
+// drawn so and has moved or changed since it was sent.
+TermScreen TerminalHost::ComposeFor(const Frame& frame, std::string& picture) {
+  const PixelPicture at = PixelsFor(frame);
   if (at.fits) {
-    screen = ComposeUnderPicture(size_.columns, size_.rows);
     // A picture the terminal already shows where it should is not sent again.
     Image raster = RasterOfFrame(frame, true);
     if (!picture_current_ || !(at == shown_at_) || raster != shown_picture_) {
@@ -245,20 +254,28 @@ void TerminalHost::Show(std::int64_t now_us) {
       shown_at_ = at;
       picture_shown_ = picture_current_ = true;
     }
-  } else {
-    if (picture_shown_) {
-      // Kitty keeps its pictures apart from the cells and deletes them when told; sixel
-      // pixels stay until cells are drawn over them, and a cleared screen draws them all.
-      if (graphics_ == Graphics::kKitty) {
-        picture = KittyDelete(kPictureImageId);
-      } else {
-        renderer_.Invalidate();
-      }
-      picture_shown_ = picture_current_ = false;
-    }
-    screen = ComposeScreen(frame, size_.columns, size_.rows);
-    if (frame.mode == 0x13 && !glyphs_.half_blocks()) HalfBlocksAsBlanks(screen.cells);
+    return ComposeUnderPicture(size_.columns, size_.rows);
   }
+  if (picture_shown_) {
+    // Kitty keeps its pictures apart from the cells and deletes them when told; sixel
+    // pixels stay until cells are drawn over them, and a cleared screen draws them all.
+    if (graphics_ == Graphics::kKitty) {
+      picture = KittyDelete(kPictureImageId);
+    } else {
+      renderer_.Invalidate();
+    }
+    picture_shown_ = picture_current_ = false;
+  }
+  TermScreen screen = ComposeScreen(frame, size_.columns, size_.rows);
+  if (frame.mode == kPictureMode && !glyphs_.half_blocks()) HalfBlocksAsBlanks(screen.cells);
+  return screen;
+}
+
+// The frame's bytes: a text screen in the terminal's palette entries where it can be, the
+// logo in half blocks through the entries from 255 down where it can be, else in direct
+// colours. Entries the logo takes are given back on the way out.
+std::string TerminalHost::RenderInItsColours(const Frame& frame, TermScreen& screen,
+                                             const std::string& picture) {
   PaletteColours colours;
   std::vector<Rgb> mixes;
   const bool in_palette = palette_ && InPaletteEntries(frame, screen);
@@ -268,18 +285,19 @@ void TerminalHost::Show(std::int64_t now_us) {
              graphics_ == Graphics::kBlocks && glyphs_.half_blocks()) {
     InPictureEntries(frame, screen, mixes);
   }
-  const std::string bytes =
-      renderer_.Render(screen, picture, in_palette ? &colours : nullptr, mixes);
+  std::string bytes = renderer_.Render(screen, picture, in_palette ? &colours : nullptr, mixes);
   if (renderer_.most_picture_mixes() > reset_mixes_) {
     reset_mixes_ = renderer_.most_picture_mixes();
     SetAfterLeave(palette_restore_ + PictureEntriesResetBytes(reset_mixes_));
   }
-  rendered_.HoldShown(frame_.view());
-  rendered_current_ = true;
-  if (bytes.empty()) return;  // nothing changed, nothing presented
+  return bytes;
+}
+
+// Sends a frame's bytes, and with them, when output is paced, the question whose answer comes
+// once the terminal has read all of the frame.
+void TerminalHost::Send(const std::string& bytes, std::int64_t now_us) {
   tty_.Write(bytes);
   if (pacing_.on()) {
-    // Its answer comes once the terminal has read all of the frame.
     tty_.Write(OutputPacing::kQuestion);
     pacing_.Sent(RealUs(), decoder_.reports().device_attributes, bytes.size());
   }

@@ -140,6 +140,10 @@ class TerminalHost : public Host {
   std::int64_t ClockUs() const;
   void ShowIfDue(std::int64_t now_us);
   void Show(std::int64_t now_us);
+  TermScreen ComposeFor(const Frame& frame, std::string& picture);
+  std::string RenderInItsColours(const Frame& frame, TermScreen& screen,
+                                 const std::string& picture);
+  void Send(const std::string& bytes, std::int64_t now_us);
   // Where the frame goes in pixels; not `fits` when it is drawn in cells.
   PixelPicture PixelsFor(const Frame& frame) const;
   void Resize();
