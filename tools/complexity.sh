@@ -3,9 +3,8 @@
 # (readability-function-size for the lines of a body, readability-function-cognitive-complexity),
 # one table row each, longest first: "lines  complexity  function  file:line".
 #   tools/complexity.sh [-n TOP] [-j JOBS] [-s complexity] [BUILD]
-# BUILD (build/ by default) is a configured build with a compile_commands.json, e.g.
-#   cmake -S . -B build -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
-# and its generated sources built. Only the sources of src/ in that build are read (and the
+# BUILD (build/ by default) is a configured build, which writes its compile_commands.json,
+# with its generated sources built (make does both). Only the sources of src/ in that build are read (and the
 # functions of src/'s headers they include, each counted once); -s complexity sorts by complexity.
 set -euo pipefail
 
