@@ -110,6 +110,81 @@ TEST(ShotArguments, UsageErrorsSayWhatIsWrong) {
   }
 }
 
+// The first thing wrong is the one said: the arguments in their order, then the options that
+// go together, each message whole.
+TEST(ShotArguments, TheFirstUsageErrorIsTheOneSaid) {
+  const struct {
+    std::vector<std::string_view> args;
+    const char* message;
+  } cases[] = {
+      {{"--zoom=2", "--png", "a.png"}, "unknown argument \"--zoom=2\""},
+      {{"-h=1", "--png", "a.png"}, "unknown argument \"-h=1\""},
+      {{"--bogus", "--help"}, "unknown argument \"--bogus\""},
+      {{"--dir", "--png", "a.png"}, "unknown argument \"a.png\""},
+      {{"--dir=", "--png", "a.png"}, "--dir needs a folder"},
+      {{"--draw=", "--png", "a.png"}, "--draw needs a file"},
+      {{"--text=", "--png", "a.png"}, "--text needs a file"},
+      {{"--every-frame=1", "--png"}, "--every-frame takes no value"},
+      {{"--keys"}, "--keys needs a value"},
+      {{"--scale", "9", "--png", "a.png"}, "--scale takes a whole number from 1 to 8"},
+      {{"--after", "3600001", "--png", "a.png"},
+       "--after takes a whole number of milliseconds from 0 to 3600000"},
+      {{"--after", "", "--png", "a.png"},
+       "--after takes a whole number of milliseconds from 0 to 3600000"},
+      {{"--png", "a.png", "--png", "b.png", "--at-end", "--every-frame"},
+       "one output at a time: --png and --png were both given"},
+      {{"--every-frame", "--at-end", "--after", "5", "--text", "a.txt"},
+       "--at-end and --every-frame exclude each other"},
+      {{"--after", "0", "--at-end", "--scale", "2", "--text", "a.txt"},
+       "--at-end and --after exclude each other"},
+      {{"--aspect", "--scale", "2", "--draw", "a.ans", "--dir", "d", "--text", "a.txt"},
+       "--scale goes with --png only"},
+      {{"--draw", "a.ans", "--keys", "Enter", "--dir", "d", "--png", "a.png"},
+       "--draw draws a file without running the program: --dir does not go with it"},
+      {{"--draw", "a.ans", "--keys=", "--png", "a.png"},
+       "--draw draws a file without running the program: --keys does not go with it"},
+      {{"--draw", "a.ans", "--every-frame", "--after", "0", "--png", "a.png"},
+       "--draw draws a file without running the program: --after does not go with it"},
+      {{"--draw", "a.ans", "--at-end", "--png", "a.png"},
+       "--draw draws a file without running the program: --at-end does not go with it"},
+  };
+  for (const auto& c : cases) {
+    const auto parsed = Parse(c.args);
+    const auto* error = std::get_if<UsageError>(&parsed);
+    ASSERT_NE(error, nullptr) << c.message;
+    EXPECT_EQ(error->message, c.message);
+  }
+}
+
+TEST(ShotArguments, HelpIsWantedWhereverItStandsBeforeAnError) {
+  for (const std::vector<std::string_view>& args :
+       {std::vector<std::string_view>{"-h"}, {"--png", "a.png", "--help", "--bogus"},
+        {"--help=yes"}, {"--at-end", "--every-frame", "-h"}}) {
+    EXPECT_TRUE(std::holds_alternative<HelpWanted>(Parse(args))) << args.front();
+  }
+}
+
+TEST(ShotArguments, WhatIsLeftOutHasItsDefault) {
+  const auto settled = Parse({"--after=0", "--ansi=a b.txt"});
+  ASSERT_TRUE(std::holds_alternative<ShotOptions>(settled));
+  const ShotOptions& o = std::get<ShotOptions>(settled);
+  EXPECT_EQ(o.dir, ".");
+  EXPECT_TRUE(o.keys.empty());
+  EXPECT_EQ(o.moment, ShotMoment::kSettled);
+  EXPECT_EQ(o.after_ms, 0);
+  EXPECT_EQ(o.scale, 1);
+  EXPECT_FALSE(o.aspect);
+  EXPECT_FALSE(o.draw);
+  EXPECT_EQ(o.format, ShotFormat::kAnsi);
+  EXPECT_EQ(o.output, "a b.txt");
+
+  const auto at_end = Parse({"--at-end", "--at-end", "--keys", "Esc", "--text", "t.txt"});
+  ASSERT_TRUE(std::holds_alternative<ShotOptions>(at_end));
+  EXPECT_EQ(std::get<ShotOptions>(at_end).moment, ShotMoment::kAtEnd);
+  EXPECT_EQ(std::get<ShotOptions>(at_end).format, ShotFormat::kText);
+  EXPECT_FALSE(std::get<ShotOptions>(at_end).after_ms);
+}
+
 // As a process: status 2, the message and the usage on stderr, and nothing run or written.
 TEST(ShotArguments, AUsageErrorEndsWithStatusTwoAndWritesNothing) {
   TempDir dir;
