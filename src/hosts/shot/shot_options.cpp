@@ -125,109 +125,187 @@ std::variant<std::vector<ScriptKey>, UsageError> ParseKeyScript(std::string_view
   return keys;
 }
 
-std::variant<ShotOptions, UsageError, HelpWanted> ParseShotArguments(
-    std::span<const std::string_view> args) {
+namespace {
+
+// What the options read so far have set: the options themselves, and what the checks of
+// which options go together need beside them.
+struct Given {
   ShotOptions options;
-  bool have_dir = false, have_keys = false, have_scale = false;
-  std::vector<std::string_view> outputs;
-  std::vector<std::string_view> moments;
+  bool dir = false, keys = false, scale = false;
+  std::vector<std::string_view> outputs;  // --png, --text and --ansi, as often as given
+  std::vector<std::string_view> moments;  // --at-end and --every-frame, as often as given
+};
 
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    std::string_view arg = args[i];
-    std::optional<std::string_view> attached;
-    if (const std::size_t eq = arg.find('='); arg.starts_with("--") && eq != arg.npos) {
-      attached = arg.substr(eq + 1);
-      arg = arg.substr(0, eq);
-    }
-    const auto value = [&]() -> std::optional<std::string_view> {
-      if (attached) return attached;
-      if (i + 1 < args.size()) return args[++i];
-      return std::nullopt;
-    };
-    const auto takes_no_value = [&]() -> std::optional<UsageError> {
-      if (attached) return UsageError{std::string(arg) + " takes no value"};
-      return std::nullopt;
-    };
+using Set = std::optional<UsageError> (*)(Given& given, std::string_view name,
+                                          std::string_view value);
 
-    if (arg == "--help" || arg == "-h") return HelpWanted{};
-    if (arg == "--at-end" || arg == "--every-frame" || arg == "--aspect") {
-      if (auto e = takes_no_value()) return *e;
-      if (arg == "--aspect") {
-        options.aspect = true;
-      } else {
-        moments.push_back(arg);
-        options.moment = arg == "--at-end" ? ShotMoment::kAtEnd : ShotMoment::kEveryFrame;
-      }
-      continue;
-    }
-    const bool known = arg == "--dir" || arg == "--keys" || arg == "--after" || arg == "--scale" ||
-                       arg == "--draw" || arg == "--png" || arg == "--text" || arg == "--ansi";
-    if (!known) return UsageError{"unknown argument \"" + std::string(args[i]) + "\""};
-    const std::optional<std::string_view> v = value();
-    if (!v) return UsageError{std::string(arg) + " needs a value"};
+std::optional<UsageError> SetDir(Given& given, std::string_view, std::string_view folder) {
+  if (folder.empty()) return UsageError{"--dir needs a folder"};
+  given.options.dir = std::string(folder);
+  given.dir = true;
+  return std::nullopt;
+}
 
-    if (arg == "--dir") {
-      if (v->empty()) return UsageError{"--dir needs a folder"};
-      options.dir = std::string(*v);
-      have_dir = true;
-    } else if (arg == "--keys") {
-      auto parsed = ParseKeyScript(*v);
-      if (auto* error = std::get_if<UsageError>(&parsed)) return *error;
-      options.keys = std::move(std::get<std::vector<ScriptKey>>(parsed));
-      have_keys = true;
-    } else if (arg == "--after") {
-      const auto ms = WholeNumber(*v);
-      if (!ms || *ms < 0 || *ms > kMaxAfterMs) {
-        return UsageError{"--after takes a whole number of milliseconds from 0 to " +
-                          std::to_string(kMaxAfterMs)};
-      }
-      options.after_ms = *ms;
-    } else if (arg == "--scale") {
-      const auto n = WholeNumber(*v);
-      if (!n || *n < 1 || *n > kMaxScale) {
-        return UsageError{"--scale takes a whole number from 1 to " + std::to_string(kMaxScale)};
-      }
-      options.scale = static_cast<int>(*n);
-      have_scale = true;
-    } else if (arg == "--draw") {
-      if (v->empty()) return UsageError{"--draw needs a file"};
-      options.draw = std::string(*v);
-    } else {
-      if (v->empty()) return UsageError{std::string(arg) + " needs a file"};
-      outputs.push_back(arg);
-      options.format = arg == "--png"    ? ShotFormat::kPng
-                       : arg == "--text" ? ShotFormat::kText
-                                         : ShotFormat::kAnsi;
-      options.output = std::string(*v);
-    }
+std::optional<UsageError> SetKeys(Given& given, std::string_view, std::string_view script) {
+  auto parsed = ParseKeyScript(script);
+  if (auto* error = std::get_if<UsageError>(&parsed)) return *error;
+  given.options.keys = std::move(std::get<std::vector<ScriptKey>>(parsed));
+  given.keys = true;
+  return std::nullopt;
+}
+
+std::optional<UsageError> SetMoment(Given& given, std::string_view name, std::string_view) {
+  given.moments.push_back(name);
+  given.options.moment = name == "--at-end" ? ShotMoment::kAtEnd : ShotMoment::kEveryFrame;
+  return std::nullopt;
+}
+
+std::optional<UsageError> SetAfter(Given& given, std::string_view, std::string_view number) {
+  const auto ms = WholeNumber(number);
+  if (!ms || *ms < 0 || *ms > kMaxAfterMs) {
+    return UsageError{"--after takes a whole number of milliseconds from 0 to " +
+                      std::to_string(kMaxAfterMs)};
   }
+  given.options.after_ms = *ms;
+  return std::nullopt;
+}
 
-  if (outputs.empty()) return UsageError{"no output: give --png FILE, --text FILE or --ansi FILE"};
-  if (outputs.size() > 1) {
-    return UsageError{"one output at a time: " + std::string(outputs[0]) + " and " +
-                      std::string(outputs[1]) + " were both given"};
+std::optional<UsageError> SetScale(Given& given, std::string_view, std::string_view number) {
+  const auto n = WholeNumber(number);
+  if (!n || *n < 1 || *n > kMaxScale) {
+    return UsageError{"--scale takes a whole number from 1 to " + std::to_string(kMaxScale)};
   }
-  if (moments.size() > 1 && moments[0] != moments[1]) {
+  given.options.scale = static_cast<int>(*n);
+  given.scale = true;
+  return std::nullopt;
+}
+
+std::optional<UsageError> SetAspect(Given& given, std::string_view, std::string_view) {
+  given.options.aspect = true;
+  return std::nullopt;
+}
+
+std::optional<UsageError> SetDraw(Given& given, std::string_view, std::string_view file) {
+  if (file.empty()) return UsageError{"--draw needs a file"};
+  given.options.draw = std::string(file);
+  return std::nullopt;
+}
+
+std::optional<UsageError> SetOutput(Given& given, std::string_view name, std::string_view file) {
+  if (file.empty()) return UsageError{std::string(name) + " needs a file"};
+  given.outputs.push_back(name);
+  given.options.format = name == "--png"    ? ShotFormat::kPng
+                         : name == "--text" ? ShotFormat::kText
+                                            : ShotFormat::kAnsi;
+  given.options.output = std::string(file);
+  return std::nullopt;
+}
+
+// An option: its name, whether it takes a value, and what it sets.
+struct ShotOption {
+  std::string_view name;
+  bool takes_value;
+  Set set;
+};
+constexpr std::array<ShotOption, 11> kShotOptions = {{
+    {"--dir", true, SetDir},
+    {"--keys", true, SetKeys},
+    {"--at-end", false, SetMoment},
+    {"--every-frame", false, SetMoment},
+    {"--after", true, SetAfter},
+    {"--png", true, SetOutput},
+    {"--scale", true, SetScale},
+    {"--aspect", false, SetAspect},
+    {"--text", true, SetOutput},
+    {"--ansi", true, SetOutput},
+    {"--draw", true, SetDraw},
+}};
+
+// An argument as given: "--NAME=VALUE" is the name and its value attached.
+struct Argument {
+  std::string_view name;
+  std::optional<std::string_view> attached;
+};
+Argument SplitAttached(std::string_view arg) {
+  if (const std::size_t eq = arg.find('='); arg.starts_with("--") && eq != arg.npos) {
+    return {arg.substr(0, eq), arg.substr(eq + 1)};
+  }
+  return {arg, std::nullopt};
+}
+
+// The value of an option: the one attached to it, or else the next argument, which is then
+// taken; none (an empty one) for an option that takes no value.
+std::variant<std::string_view, UsageError> ValueOf(const ShotOption& option,
+                                                   const Argument& argument,
+                                                   std::span<const std::string_view> args,
+                                                   std::size_t& i) {
+  if (!option.takes_value) {
+    if (argument.attached) return UsageError{std::string(argument.name) + " takes no value"};
+    return std::string_view{};
+  }
+  if (argument.attached) return *argument.attached;
+  if (i + 1 < args.size()) return args[++i];
+  return UsageError{std::string(argument.name) + " needs a value"};
+}
+
+// Of the options that run the program, the first in this order that is given, or nullptr.
+const char* RunningOption(const Given& given) {
+  if (given.dir) return "--dir";
+  if (given.keys) return "--keys";
+  if (given.options.after_ms) return "--after";
+  if (given.options.moment == ShotMoment::kAtEnd) return "--at-end";
+  if (given.options.moment == ShotMoment::kEveryFrame) return "--every-frame";
+  return nullptr;
+}
+
+// The options that go together only in some ways, checked once all are read, in this order.
+std::optional<UsageError> CheckTogether(const Given& given) {
+  const ShotOptions& options = given.options;
+  if (given.outputs.empty()) {
+    return UsageError{"no output: give --png FILE, --text FILE or --ansi FILE"};
+  }
+  if (given.outputs.size() > 1) {
+    return UsageError{"one output at a time: " + std::string(given.outputs[0]) + " and " +
+                      std::string(given.outputs[1]) + " were both given"};
+  }
+  if (given.moments.size() > 1 && given.moments[0] != given.moments[1]) {
     return UsageError{"--at-end and --every-frame exclude each other"};
   }
   if (options.moment == ShotMoment::kAtEnd && options.after_ms) {
     return UsageError{"--at-end and --after exclude each other"};
   }
-  if (options.format != ShotFormat::kPng && (have_scale || options.aspect)) {
-    return UsageError{std::string(have_scale ? "--scale" : "--aspect") + " goes with --png only"};
+  if (options.format != ShotFormat::kPng && (given.scale || options.aspect)) {
+    return UsageError{std::string(given.scale ? "--scale" : "--aspect") + " goes with --png only"};
   }
-  if (options.draw) {
-    const char* with = have_dir                                    ? "--dir"
-                       : have_keys                                 ? "--keys"
-                       : options.after_ms                          ? "--after"
-                       : options.moment == ShotMoment::kAtEnd      ? "--at-end"
-                       : options.moment == ShotMoment::kEveryFrame ? "--every-frame"
-                                                                   : nullptr;
-    if (with)
-      return UsageError{std::string("--draw draws a file without running the program: ") + with +
-                        " does not go with it"};
+  if (const char* with = options.draw ? RunningOption(given) : nullptr) {
+    return UsageError{std::string("--draw draws a file without running the program: ") + with +
+                      " does not go with it"};
   }
-  return options;
+  return std::nullopt;
+}
+
+}  // namespace
+
+// Each argument in its order, read by the table of options; help as soon as it is asked
+// for, and the first thing wrong as the error.
+std::variant<ShotOptions, UsageError, HelpWanted> ParseShotArguments(
+    std::span<const std::string_view> args) {
+  Given given;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const Argument argument = SplitAttached(args[i]);
+    if (argument.name == "--help" || argument.name == "-h") return HelpWanted{};
+    const auto option = std::ranges::find(kShotOptions, argument.name, &ShotOption::name);
+    if (option == kShotOptions.end()) {
+      return UsageError{"unknown argument \"" + std::string(args[i]) + "\""};
+    }
+    const auto value = ValueOf(*option, argument, args, i);
+    if (const auto* error = std::get_if<UsageError>(&value)) return *error;
+    if (auto error = option->set(given, option->name, std::get<std::string_view>(value))) {
+      return *error;
+    }
+  }
+  if (auto error = CheckTogether(given)) return *error;
+  return std::move(given.options);
 }
 
 }  // namespace rivex
