@@ -69,6 +69,39 @@ TEST(ArticleMarkersTest, WhatTheArticleMenuOpens) {
   });
 }
 
+// An article nobody can choose is said at its first marker the reader takes.
+TEST(ArticleMarkersTest, AnArticleWithoutAContentsLineIsSaidAtItsFirstMarker) {
+  RunCases({
+      {"a START alone",
+       {"START 1;", "~07One.", "END 1;", "START 2;", "~07Two."},
+       1,
+       {At(6, "no-contents-line")}},
+      {"an END alone",
+       {"START 1;", "~07One.", "END 1;", "~07Two.", "END 2;"},
+       1,
+       {At(7, "no-contents-line")}},
+      {"an END before its START",
+       {"START 1;", "~07One.", "END 1;", "END 2;", "~07Two.", "START 2;"},
+       1,
+       {At(6, "no-contents-line")}},
+      {"the later of two STARTs",
+       {"START 1;", "~07One.", "END 1;", "START 2;", "START 2;", "END 2;"},
+       1,
+       {At(7, "no-contents-line")}},
+  });
+}
+
+// An article without its START shows the file from its first line: markers there are not
+// said to stand inside it.
+TEST(ArticleMarkersTest, MarkersAreSaidInsideTheArticlesThatStartWithAStart) {
+  RunCases({
+      {"the START of article 2 above END 1",
+       {"START 2;", "~07Two.", "END 1;", "END 2;"},
+       2,
+       {At(5, "no-start"), At(5, "marker-inside-article")}},
+  });
+}
+
 TEST(ArticleMarkersTest, MarkersTheReaderReadsOtherwiseThanMeant) {
   RunCases({
       {"two blanks still make a marker", {"START  1;", "~07One.", "END  1;"}, 1, {}},
@@ -360,6 +393,36 @@ TEST(ShownTextTest, TildesOfOneKindAreSaidOnceALine) {
   EXPECT_EQ(dir.Message("tilde-shown"),
             "the \"~\" of \"~x \" starts no colour code, so it shows as typed (and 1 more on this "
             "line)");
+}
+
+// What a line shows wrong is said in one order: the cut, the kinds of "~", the width, the
+// control characters.
+TEST(ShownTextTest, ALineSaysWhatItShowsWrongInOneOrder) {
+  CheckDir dir;
+  const std::string line = "\t~1H ~2H ~ 7 ~+8 ~x ~y ~z" + std::string(300, '.');
+  dir.Lines("ZYRAN.001", {kTitle, kDescription, "START 1;", line, "END 1;"});
+  dir.Lines("ZYRAN_C.001", {"One"});
+  std::vector<std::string> messages;
+  for (const Finding& f : dir.Check().findings) {
+    EXPECT_EQ(f.line, 4) << f.message;
+    messages.push_back(std::string(KindName(f.kind)) + ": " + f.message);
+  }
+  EXPECT_EQ(
+      messages,
+      (std::vector<std::string>{
+          "line-cut: the line is 325 characters long: the reader keeps the first 255 and drops "
+          "the rest, \"" +
+              std::string(40, '.') + "...\"",
+          "code-mistyped: \"~1H\" is no colour code, so it shows as typed: colour 1 is written "
+          "\"~01\" (and 1 more on this line)",
+          "code-odd-form: \"~ 7\" is read as the colour code 7 and is not shown; a code is "
+          "usually written with two digits (and 1 more on this line)",
+          "tilde-shown: the \"~\" of \"~x \" starts no colour code, so it shows as typed (and 2 "
+          "more on this line)",
+          "line-too-wide: the line is 249 characters wide on screen: the 169 past column 80 run "
+          "onto the next row (onto the status row when the line is at the bottom of the page)",
+          "control-character: a tab at character 1 shows as the picture \"○\"",
+      }));
 }
 
 // The files' bytes, as they end their lines and their text.

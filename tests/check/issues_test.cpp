@@ -203,6 +203,27 @@ TEST(FolderTest, TheMenuListsNinetyNineIssues) {
   }
 }
 
+// Named, each file past the 99th is said on its own, and nothing else of the folder.
+TEST(FolderTest, NamedFilesPastTheNinetyNinthAreEachSaid) {
+  CheckDir dir;
+  for (int k = 0; k < 100; ++k) dir.CleanIssue(k);
+  dir.Lines("ZYRAN.0XA", {});
+  dir.Lines("ZYRAN.0XB", {});
+  const CheckResult result = dir.Check({"zyran.0xb", "ZYRAN.099"});
+  std::vector<std::string> said;
+  for (const Finding& f : result.findings) {
+    said.push_back(f.file + ": " + std::string(KindName(f.kind)) + ": " + f.message);
+  }
+  const std::string not_listed =
+      "too-many-issues: the issue menu holds 99 issues and this file comes after them, so it "
+      "is not listed";
+  EXPECT_EQ(said,
+            (std::vector<std::string>{"ZYRAN.099: " + not_listed, "ZYRAN.0XB: " + not_listed}));
+  EXPECT_EQ(result.issues_checked, 0);
+  // A named file that is no issue of the folder: nothing to say, and no "no issues".
+  EXPECT_TRUE(CheckDir().Check({"ZYRAN.001"}).findings.empty());
+}
+
 TEST(FolderTest, OnlyTheIssuesOfTheNamedFiles) {
   CheckDir dir;
   for (int k = 1; k <= 3; ++k) {
