@@ -183,7 +183,12 @@ struct Article {
   int number = 0;
   int start = -1, end = -1;
   ArticleSpan span;
+  bool Marked() const { return start >= 1 || end >= 1; }
 };
+
+std::string ArticleName(int number) {
+  return "article " + std::to_string(number);
+}
 
 class FolderCheck {
  public:
@@ -267,6 +272,11 @@ class FolderCheck {
   void CheckTitle(const Issue& issue, std::optional<int> line, const String255& line_text);
   void WalkContents(Issue& issue);
   void CheckArticles(Issue& issue);
+  bool HasMarkersToCheck(const Issue& issue, const Article& article);
+  void CheckMarkerPair(const Issue& issue, const Article& article);
+  void CheckMarkersMetTwice(const Issue& issue, int k);
+  void CheckShownArticle(Issue& issue, Article article);
+  void CheckMarkersInside(const Issue& issue, const Article& article);
   void CheckHeap(const Issue& issue, const Article& article, int where);
   void CheckShownLines(Issue& issue);
   void CheckShownLine(const Issue& issue, const FileLine& line);
@@ -654,90 +664,120 @@ void FolderCheck::WalkContents(Issue& issue) {
   CheckFileEnd(issue.contents_path, ends, lines, last, any);
 }
 
+// Each article the index holds, by its markers and the lines it shows, then the markers that
+// stand inside the text of an article.
 void FolderCheck::CheckArticles(Issue& issue) {
   const ArticleIndex& index = *issue.index;
-  // Without its contents file nobody opens the issue; its articles are judged by their
-  // markers alone.
-  const bool have_contents = !issue.contents_error;
   for (int k = 1; k <= ArticleIndex::kMaxArticles; ++k) {
     Article article;
     article.number = k;
     article.start = index.ArticleStart[k - 1];
     article.end = index.ArticleEnd[k - 1];
-    const bool marked = article.start >= 1 || article.end >= 1;
-    const std::string name = "article " + std::to_string(k);
-    const std::string start = Marker(true, k), end = Marker(false, k);
-    if (have_contents && k > index.ContentsCount) {
-      if (!marked) continue;
-      const int at = article.start >= 1 && (article.end < 1 || article.start < article.end)
-                         ? article.start
-                         : article.end;
-      Add(issue.path, at, FindingKind::kNoContentsLine,
-          name + " has no line in the contents file " + index.ContentsFileName.str() + " (" +
-              Lines(index.ContentsCount) + "), so nobody can choose it");
-      continue;
-    }
-    if (!marked) {
-      if (!have_contents) continue;
-      Add(issue.contents_path, k, FindingKind::kNoMarkers,
-          name + " has neither a " + start + " nor an " + end + " marker in " +
-              index.IssueFileName.str() + ", so it opens as an empty page");
-      continue;
-    }
-    if (article.start < 1) {
-      Add(issue.path, article.end, FindingKind::kNoStart,
-          name + " has no " + start +
-              " marker, so the pager shows the issue file from its "
-              "first line down to this " +
-              end + " line");
-    } else if (article.end < 1) {
-      Add(issue.path, article.start, FindingKind::kNoEnd,
-          name + " has no " + end + " marker, so it opens as an empty page" +
-              (k == ArticleIndex::kMaxArticles ? " (an END marker has no room for the number 100)"
-                                               : ""));
-    } else if (article.end <= article.start) {
-      Add(issue.path, article.end, FindingKind::kEndBeforeStart,
-          end + " comes before " + start + " on line " + std::to_string(article.start) + ": " +
-              name + " opens as an empty page");
-    } else if (article.end == article.start + 1) {
-      Add(issue.path, article.end, FindingKind::kEmptyArticle,
-          "the article is empty: " + end + " follows " + start + " directly");
-    }
-    // A marker met twice: the reader uses the later line.
-    for (const bool is_start : {true, false}) {
-      const std::vector<int>& seen = (is_start ? issue.starts : issue.ends)[k - 1];
-      for (std::size_t i = 0; i + 1 < seen.size(); ++i) {
-        Add(issue.path, seen[i], FindingKind::kDuplicateMarker,
-            Marker(is_start, k) + " stands again on line " + std::to_string(seen.back()) +
-                ", and the reader uses that later one: this one marks nothing");
-      }
-    }
-    article.span = ArticleSpanOf(index, static_cast<std::int16_t>(k));
-    if (article.span.count == 0) continue;
-    const int at = article.start >= 1 ? article.start : article.end;
-    if (article.span.wanted > article.span.count) {
-      Add(issue.path, at, FindingKind::kArticleTooLong,
-          name + " has " + Count(article.span.wanted) + " lines: the pager shows the first " +
-              Count(article.span.count) + " and leaves out the last " +
-              Lines(article.span.wanted - article.span.count));
-    }
-    CheckHeap(issue, article, at);
-    issue.articles.push_back(article);
+    if (!HasMarkersToCheck(issue, article)) continue;
+    CheckMarkerPair(issue, article);
+    CheckMarkersMetTwice(issue, k);
+    CheckShownArticle(issue, article);
   }
-
-  // Markers inside the text of another article are shown as lines of text there.
   for (const Article& article : issue.articles) {
-    if (article.start < 1) continue;
-    const int first = article.span.skip + 1, last = article.span.skip + article.span.count;
-    for (int k = 1; k <= ArticleIndex::kMaxArticles; ++k) {
-      for (const bool is_start : {true, false}) {
-        for (const int line : (is_start ? issue.starts : issue.ends)[k - 1]) {
-          if (line < first || line > last) continue;
-          Add(issue.path, line, FindingKind::kMarkerInsideArticle,
-              "this " + Marker(is_start, k) + " line stands inside article " +
-                  std::to_string(article.number) + " (lines " + std::to_string(first) + " to " +
-                  std::to_string(last) + "), which shows it as a line of text");
-        }
+    if (article.start >= 1) CheckMarkersInside(issue, article);
+  }
+}
+
+// Whether the article has markers to check and a contents line to be chosen by; where it
+// lacks one, what the reader makes of that is said. Without its contents file nobody opens
+// the issue: its articles are judged by their markers alone.
+bool FolderCheck::HasMarkersToCheck(const Issue& issue, const Article& article) {
+  const ArticleIndex& index = *issue.index;
+  const bool have_contents = !issue.contents_error;
+  if (have_contents && article.number > index.ContentsCount) {
+    if (!article.Marked()) return false;
+    const int at = article.start >= 1 && (article.end < 1 || article.start < article.end)
+                       ? article.start
+                       : article.end;
+    Add(issue.path, at, FindingKind::kNoContentsLine,
+        ArticleName(article.number) + " has no line in the contents file " +
+            index.ContentsFileName.str() + " (" + Lines(index.ContentsCount) +
+            "), so nobody can choose it");
+    return false;
+  }
+  if (!article.Marked()) {
+    if (have_contents) {
+      Add(issue.contents_path, article.number, FindingKind::kNoMarkers,
+          ArticleName(article.number) + " has neither a " + Marker(true, article.number) +
+              " nor an " + Marker(false, article.number) + " marker in " +
+              index.IssueFileName.str() + ", so it opens as an empty page");
+    }
+    return false;
+  }
+  return true;
+}
+
+// A START without its END, an END without its START, or the two in the wrong order or
+// with nothing between them.
+void FolderCheck::CheckMarkerPair(const Issue& issue, const Article& article) {
+  const int k = article.number;
+  const std::string name = ArticleName(k);
+  const std::string start = Marker(true, k), end = Marker(false, k);
+  if (article.start < 1) {
+    Add(issue.path, article.end, FindingKind::kNoStart,
+        name + " has no " + start +
+            " marker, so the pager shows the issue file from its "
+            "first line down to this " +
+            end + " line");
+  } else if (article.end < 1) {
+    Add(issue.path, article.start, FindingKind::kNoEnd,
+        name + " has no " + end + " marker, so it opens as an empty page" +
+            (k == ArticleIndex::kMaxArticles ? " (an END marker has no room for the number 100)"
+                                             : ""));
+  } else if (article.end <= article.start) {
+    Add(issue.path, article.end, FindingKind::kEndBeforeStart,
+        end + " comes before " + start + " on line " + std::to_string(article.start) + ": " + name +
+            " opens as an empty page");
+  } else if (article.end == article.start + 1) {
+    Add(issue.path, article.end, FindingKind::kEmptyArticle,
+        "the article is empty: " + end + " follows " + start + " directly");
+  }
+}
+
+// A marker met twice: the reader uses the later line.
+void FolderCheck::CheckMarkersMetTwice(const Issue& issue, int k) {
+  for (const bool is_start : {true, false}) {
+    const std::vector<int>& seen = (is_start ? issue.starts : issue.ends)[k - 1];
+    for (std::size_t i = 0; i + 1 < seen.size(); ++i) {
+      Add(issue.path, seen[i], FindingKind::kDuplicateMarker,
+          Marker(is_start, k) + " stands again on line " + std::to_string(seen.back()) +
+              ", and the reader uses that later one: this one marks nothing");
+    }
+  }
+}
+
+// The lines the pager shows of an article, as many as it holds and as its copies fit on the
+// heap; an article that shows any is kept for the checks of its lines.
+void FolderCheck::CheckShownArticle(Issue& issue, Article article) {
+  article.span = ArticleSpanOf(*issue.index, static_cast<std::int16_t>(article.number));
+  if (article.span.count == 0) return;
+  const int at = article.start >= 1 ? article.start : article.end;
+  if (article.span.wanted > article.span.count) {
+    Add(issue.path, at, FindingKind::kArticleTooLong,
+        ArticleName(article.number) + " has " + Count(article.span.wanted) +
+            " lines: the pager shows the first " + Count(article.span.count) +
+            " and leaves out the last " + Lines(article.span.wanted - article.span.count));
+  }
+  CheckHeap(issue, article, at);
+  issue.articles.push_back(article);
+}
+
+// Markers inside the text of an article are shown as lines of text there.
+void FolderCheck::CheckMarkersInside(const Issue& issue, const Article& article) {
+  const int first = article.span.skip + 1, last = article.span.skip + article.span.count;
+  for (int k = 1; k <= ArticleIndex::kMaxArticles; ++k) {
+    for (const bool is_start : {true, false}) {
+      for (const int line : (is_start ? issue.starts : issue.ends)[k - 1]) {
+        if (line < first || line > last) continue;
+        Add(issue.path, line, FindingKind::kMarkerInsideArticle,
+            "this " + Marker(is_start, k) + " line stands inside article " +
+                std::to_string(article.number) + " (lines " + std::to_string(first) + " to " +
+                std::to_string(last) + "), which shows it as a line of text");
       }
     }
   }
