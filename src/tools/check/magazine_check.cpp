@@ -128,6 +128,70 @@ bool IsLetter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
+// What the colour-code writer makes of the "~"s of a line: of each kind a "~" may give, the
+// first and how many, and how wide the line is on screen once its codes are read.
+struct Tildes {
+  // The kinds a "~" may give, in the order they are said.
+  static constexpr FindingKind kKinds[] = {FindingKind::kCodeMistyped, FindingKind::kCodeOddForm,
+                                           FindingKind::kTildeShown};
+  struct Seen {
+    std::size_t first = 0;
+    int count = 0;
+  };
+  std::array<Seen, std::size(kKinds)> seen{};
+  std::size_t width = 0;
+
+  void Note(FindingKind kind, std::size_t at) {
+    Seen& of_kind = seen[std::ranges::find(kKinds, kind) - std::begin(kKinds)];
+    if (of_kind.count++ == 0) of_kind.first = at;
+  }
+};
+
+Tildes TildesOf(std::string_view text) {
+  Tildes tildes;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '~') {
+      ++tildes.width;
+      continue;
+    }
+    if (ColourWriter::CodeAt(text, i)) {
+      if (i + 2 >= text.size() || !IsDigit(text[i + 1]) || !IsDigit(text[i + 2])) {
+        tildes.Note(FindingKind::kCodeOddForm, i);
+      }
+      i += 2;
+      continue;
+    }
+    ++tildes.width;
+    // Two tildes show one when a code follows: the first one is meant to be seen.
+    if (i + 1 < text.size() && text[i + 1] == '~') continue;
+    const bool one_digit = i + 2 < text.size() && IsDigit(text[i + 1]) && IsLetter(text[i + 2]);
+    const bool past_colours = i + 2 < text.size() && IsDigit(text[i + 1]) && IsDigit(text[i + 2]);
+    tildes.Note(one_digit || past_colours ? FindingKind::kCodeMistyped : FindingKind::kTildeShown,
+                i);
+  }
+  return tildes;
+}
+
+// What the first "~" of a kind on a line shows, and how many more there are.
+std::string TildeMessage(FindingKind kind, std::string_view text, const Tildes::Seen& seen) {
+  const std::string_view written = text.substr(seen.first, 3);
+  const std::string more =
+      seen.count > 1 ? " (and " + Count(seen.count - 1) + " more on this line)" : "";
+  if (kind == FindingKind::kCodeOddForm) {
+    return Quote(written) + " is read as the colour code " +
+           std::to_string(*ColourWriter::CodeAt(text, seen.first)) +
+           " and is not shown; a code is usually written with two digits" + more;
+  }
+  if (kind == FindingKind::kCodeMistyped) {
+    return Quote(written) + " is no colour code, so it shows as typed: " +
+           (IsLetter(written[2]) ? "colour " + std::string(1, written[1]) + " is written \"~0" +
+                                       std::string(1, written[1]) + "\""
+                                 : "colours run from 0 to 15") +
+           more;
+  }
+  return "the \"~\" of " + Quote(written) + " starts no colour code, so it shows as typed" + more;
+}
+
 // How the lines of a file end, said once for the file.
 class LineEnds {
  public:
@@ -282,6 +346,8 @@ class FolderCheck {
   void CheckShownLine(const Issue& issue, const FileLine& line);
   void CheckPlainText(const std::string& path, int line, std::string_view text, FindingKind kind,
                       std::string_view where);
+  // A control character shows as a picture, said once a line with how many there are.
+  void CheckControls(const std::string& path, int line, std::string_view text);
   void CheckFileEnd(const std::string& path, const LineEnds& ends, const FileLines& lines,
                     const FileLine& last, bool any);
 
@@ -612,6 +678,10 @@ void FolderCheck::CheckPlainText(const std::string& path, int line, std::string_
             (codes.count > 1 ? " (" + More(codes.count - 1, "code", "codes") + ")" : "") + ": " +
             std::string(where) + " does not read colour codes");
   }
+  CheckControls(path, line, text);
+}
+
+void FolderCheck::CheckControls(const std::string& path, int line, std::string_view text) {
   if (const Controls controls = ControlsOf(text); controls.count > 0) {
     Add(path, line, FindingKind::kControlCharacter, ControlMessage(text, controls));
   }
@@ -823,7 +893,8 @@ void FolderCheck::CheckShownLines(Issue& issue) {
   }
 }
 
-// A line of article text, as the pager draws it with its colour codes.
+// A line of article text, as the pager draws it with its colour codes: what is cut off it,
+// its "~"s, its width and its control characters.
 void FolderCheck::CheckShownLine(const Issue& issue, const FileLine& line) {
   const std::string_view text = line.text;
   if (line.length > kLineCapacity) {
@@ -831,75 +902,21 @@ void FolderCheck::CheckShownLine(const Issue& issue, const FileLine& line) {
         "the line is " + Count(line.length) + " characters long: the reader keeps the first " +
             std::to_string(kLineCapacity) + " and drops the rest, " + Quote(line.cut_off));
   }
-  // What the colour-code writer makes of each "~": a code, or a character shown as typed.
-  struct Seen {
-    std::size_t first = 0;
-    int count = 0;
-  };
-  // The kinds a "~" may give, in the order they are said.
-  static constexpr FindingKind kTildeKinds[] = {
-      FindingKind::kCodeMistyped, FindingKind::kCodeOddForm, FindingKind::kTildeShown};
-  std::array<Seen, std::size(kTildeKinds)> tildes{};
-  const auto note = [&tildes](FindingKind kind, std::size_t at) {
-    Seen& seen = tildes[std::find(std::begin(kTildeKinds), std::end(kTildeKinds), kind) -
-                        std::begin(kTildeKinds)];
-    if (seen.count++ == 0) seen.first = at;
-  };
-  std::size_t width = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '~') {
-      ++width;
-      continue;
-    }
-    if (ColourWriter::CodeAt(text, i)) {
-      if (i + 2 >= text.size() || !IsDigit(text[i + 1]) || !IsDigit(text[i + 2])) {
-        note(FindingKind::kCodeOddForm, i);
-      }
-      i += 2;
-      continue;
-    }
-    ++width;
-    // Two tildes show one when a code follows: the first one is meant to be seen.
-    if (i + 1 < text.size() && text[i + 1] == '~') continue;
-    const bool one_digit = i + 2 < text.size() && IsDigit(text[i + 1]) && IsLetter(text[i + 2]);
-    const bool past_colours = i + 2 < text.size() && IsDigit(text[i + 1]) && IsDigit(text[i + 2]);
-    note(one_digit || past_colours ? FindingKind::kCodeMistyped : FindingKind::kTildeShown, i);
+  const Tildes tildes = TildesOf(text);
+  for (std::size_t k = 0; k < tildes.seen.size(); ++k) {
+    if (tildes.seen[k].count == 0) continue;
+    Add(issue.path, line.number, Tildes::kKinds[k],
+        TildeMessage(Tildes::kKinds[k], text, tildes.seen[k]));
   }
-  for (std::size_t k = 0; k < tildes.size(); ++k) {
-    const FindingKind kind = kTildeKinds[k];
-    const Seen& seen = tildes[k];
-    if (seen.count == 0) continue;
-    const std::string_view written = text.substr(seen.first, 3);
-    const std::string more =
-        seen.count > 1 ? " (and " + Count(seen.count - 1) + " more on this line)" : "";
-    std::string message;
-    if (kind == FindingKind::kCodeOddForm) {
-      message = Quote(written) + " is read as the colour code " +
-                std::to_string(*ColourWriter::CodeAt(text, seen.first)) +
-                " and is not shown; a code is usually written with two digits" + more;
-    } else if (kind == FindingKind::kCodeMistyped) {
-      message = Quote(written) + " is no colour code, so it shows as typed: " +
-                (IsLetter(written[2]) ? "colour " + std::string(1, written[1]) +
-                                            " is written \"~0" + std::string(1, written[1]) + "\""
-                                      : "colours run from 0 to 15") +
-                more;
-    } else {
-      message =
-          "the \"~\" of " + Quote(written) + " starts no colour code, so it shows as typed" + more;
-    }
-    Add(issue.path, line.number, kind, message);
-  }
-  if (width > static_cast<std::size_t>(kScreenColumns)) {
+  if (tildes.width > static_cast<std::size_t>(kScreenColumns)) {
     Add(issue.path, line.number, FindingKind::kLineTooWide,
-        "the line is " + std::to_string(width) + " characters wide on screen: the " +
-            std::to_string(width - kScreenColumns) + " past column " +
+        "the line is " + std::to_string(tildes.width) + " characters wide on screen: the " +
+            std::to_string(tildes.width - kScreenColumns) + " past column " +
             std::to_string(kScreenColumns) +
             " run onto the next row (onto the status row when the line is at the bottom of "
             "the page)");
   }
-  if (const Controls controls = ControlsOf(text); controls.count > 0) {
-    Add(issue.path, line.number, FindingKind::kControlCharacter, ControlMessage(text, controls));
-  }
+  CheckControls(issue.path, line.number, text);
 }
 
 }  // namespace
