@@ -326,6 +326,18 @@ class FolderCheck {
   }
   std::vector<std::string> Search(std::string_view pattern);
 
+  // The files asked for, by the upper-case names DOS gives them; none asked for, the whole
+  // folder.
+  struct Wanted {
+    bool whole = true;
+    std::set<std::string> issues, contents;
+    bool HasIssue(const std::string& name) const { return whole || issues.contains(name); }
+    bool HasContents(const std::string& name) const { return whole || contents.contains(name); }
+  };
+  static Wanted WantedOf(const std::vector<std::string>& names);
+  bool ReadCatalogue(IssueCatalogue& catalogue);
+  void CheckIssueFiles(const std::vector<std::string>& issue_files, const Wanted& wanted);
+  void CheckOrphanContents(const std::vector<std::string>& issue_files, const Wanted& wanted);
   void CheckIssue(const IssueEntry& entry);
   bool CheckName(Issue& issue);
   void Visit(Issue& issue);
@@ -387,58 +399,75 @@ std::vector<std::string> FolderCheck::Search(std::string_view pattern) {
   return names;
 }
 
+// The folder as the reader starts on it: its catalogue, the issue files it holds, each issue
+// asked for, and the contents files no issue opens.
 CheckResult FolderCheck::Run() {
   auto listed = machine_.folder().List();
   if (!listed) throw FolderUnreadable("the folder cannot be read");
   entries_ = std::move(*listed);
-
-  // The names asked for, in the upper-case form DOS gives them.
-  std::set<std::string> wanted_issues, wanted_contents;
-  for (const std::string& name : request_.names) {
-    (IsContentsFileName(name) ? wanted_contents : wanted_issues).insert(UpperName(name));
-  }
-  const bool whole = request_.names.empty();
-
+  const Wanted wanted = WantedOf(request_.names);
   IssueCatalogue catalogue;
+  if (!ReadCatalogue(catalogue)) return Finish();
+  const std::vector<std::string> issue_files = Search(kIssueSearchPattern);
+  CheckIssueFiles(issue_files, wanted);
+  // Each issue the menu lists, of those asked for.
+  for (int k = 1; k <= catalogue.EntryCount; ++k) {
+    const IssueEntry& entry = catalogue.Entry(k);
+    const std::string contents = ContentsFileNameFor(IssueNumberOf(entry.FileName)).str();
+    if (wanted.HasIssue(entry.FileName.str()) || wanted.HasContents(contents)) CheckIssue(entry);
+  }
+  CheckOrphanContents(issue_files, wanted);
+  return Finish();
+}
+
+FolderCheck::Wanted FolderCheck::WantedOf(const std::vector<std::string>& names) {
+  Wanted wanted;
+  wanted.whole = names.empty();
+  for (const std::string& name : names) {
+    (IsContentsFileName(name) ? wanted.contents : wanted.issues).insert(UpperName(name));
+  }
+  return wanted;
+}
+
+// The catalogue the reader builds at start-up; a file it cannot read ends the reader there,
+// and is all there is to say.
+bool FolderCheck::ReadCatalogue(IssueCatalogue& catalogue) {
   try {
     BuildIssueCatalogue(machine_, catalogue);
+    return true;
   } catch (const ProgramExit& exit) {
     const std::string name = catalogue.Entry(catalogue.EntryCount).FileName.str();
     issue_path_ = PathOf(name);
     Add(issue_path_, std::nullopt, FindingKind::kUnreadableIssue,
         "the reader cannot read this file (error " + std::to_string(exit.code) +
             "), so it ends at start-up with the error report");
-    return Finish();
+    return false;
   }
+}
 
-  const std::vector<std::string> issue_files = Search(kIssueSearchPattern);
-  if (whole && issue_files.empty()) {
+// A folder checked whole without issue files, and the files past those the catalogue holds.
+void FolderCheck::CheckIssueFiles(const std::vector<std::string>& issue_files,
+                                  const Wanted& wanted) {
+  if (wanted.whole && issue_files.empty()) {
     const std::string folder = request_.prefix.empty() ? "." : request_.prefix;
     Add(folder, std::nullopt, FindingKind::kNoIssues,
         "there is no issue file (ZYRAN.0nn) here: the issue menu is empty");
   }
   // The catalogue holds 99; the files after them are never listed.
   for (std::size_t k = IssueCatalogue::kCapacity; k < issue_files.size(); ++k) {
-    if (!whole && !wanted_issues.contains(issue_files[k])) continue;
+    if (!wanted.HasIssue(issue_files[k])) continue;
     const std::size_t after = issue_files.size() - k - 1;
     Add(PathOf(issue_files[k]), std::nullopt, FindingKind::kTooManyIssues,
         "the issue menu holds " + std::to_string(IssueCatalogue::kCapacity) +
             " issues and this file comes after them, so it is not listed" +
-            (whole && after > 0 ? "; nor " + After(after) : ""));
-    if (whole) break;
+            (wanted.whole && after > 0 ? "; nor " + After(after) : ""));
+    if (wanted.whole) break;
   }
+}
 
-  for (int k = 1; k <= catalogue.EntryCount; ++k) {
-    const IssueEntry& entry = catalogue.Entry(k);
-    const std::string contents = ContentsFileNameFor(IssueNumberOf(entry.FileName)).str();
-    if (!whole && !wanted_issues.contains(entry.FileName.str()) &&
-        !wanted_contents.contains(contents)) {
-      continue;
-    }
-    CheckIssue(entry);
-  }
-
-  // Contents files that no issue file opens.
+// Contents files that no issue file opens.
+void FolderCheck::CheckOrphanContents(const std::vector<std::string>& issue_files,
+                                      const Wanted& wanted) {
   issue_path_.clear();
   std::set<std::string> opened_contents;
   for (const std::string& name : issue_files) {
@@ -446,15 +475,11 @@ CheckResult FolderCheck::Run() {
     if (IssueFileNameFor(number) == name) opened_contents.insert(ContentsFileNameFor(number).str());
   }
   for (const std::string& contents : Search(kContentsSearchPattern)) {
-    if (opened_contents.contains(contents) || (!whole && !wanted_contents.contains(contents))) {
-      continue;
-    }
+    if (opened_contents.contains(contents) || !wanted.HasContents(contents)) continue;
     Add(PathOf(contents), std::nullopt, FindingKind::kOrphanContents,
         "there is no issue file " + ("ZYRAN." + contents.substr(contents.find('.') + 1)) +
             " for these contents: the issue menu never offers them");
   }
-
-  return Finish();
 }
 
 void FolderCheck::CheckIssue(const IssueEntry& entry) {
