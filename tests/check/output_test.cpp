@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "support/temp_dir.h"
@@ -171,6 +172,32 @@ TEST(CheckOptionsTest, FoldersWholeAndNamedFilesByTheirFolder) {
             "'notes.txt' is neither an issue file (ZYRAN.0nn) nor a contents file (ZYRAN_C.0nn)");
   EXPECT_EQ(std::get<CheckUsageError>(PlanChecks({"gone"})).message,
             "'gone': No such file or directory");
+}
+
+// The files of one folder go to one request however the folder is spelt; a folder checked
+// whole takes in the files named in it, before or after it.
+TEST(CheckOptionsTest, NamedFilesGoToTheRequestOfTheirFolder) {
+  testing::TempDir dir;  // the current folder
+  std::filesystem::create_directories("mag");
+  for (const char* name : {"mag/ZYRAN.001", "mag/ZYRAN_C.001", "ZYRAN.002"}) dir.Write(name, "");
+  using Request = std::tuple<std::string, std::string, std::vector<std::string>>;
+  const auto requests = [](const std::vector<std::string>& paths) {
+    std::vector<Request> got;
+    const auto planned = PlanChecks(paths);
+    if (const auto* error = std::get_if<CheckUsageError>(&planned)) ADD_FAILURE() << error->message;
+    for (const CheckRequest& r : std::get<std::vector<CheckRequest>>(planned)) {
+      got.emplace_back(r.folder, r.prefix, r.names);
+    }
+    return got;
+  };
+  EXPECT_EQ(requests({"ZYRAN.002", "mag/ZYRAN.001", "./mag//ZYRAN_C.001"}),
+            (std::vector<Request>{{".", "", {"ZYRAN.002"}},
+                                  {"mag/", "mag/", {"ZYRAN.001", "ZYRAN_C.001"}}}));
+  EXPECT_EQ(requests({"mag/ZYRAN.001", "mag", "ZYRAN.002", "./"}),
+            (std::vector<Request>{{"mag", "mag/", {}}, {"./", "", {}}}));
+  // The first path that fails is the one said.
+  EXPECT_EQ(std::get<CheckUsageError>(PlanChecks({"mag/ZYRAN.001", "mag/notes", "gone"})).message,
+            "'mag/notes': No such file or directory");
 }
 
 }  // namespace
