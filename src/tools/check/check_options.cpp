@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "platform/regular_file.h"
@@ -72,28 +73,22 @@ std::string FolderKey(const std::string& folder) {
   return key.empty() ? "." : key;
 }
 
-}  // namespace
+// The requests planned so far: a folder named whole, or the folder of files named in it.
+class Plan {
+ public:
+  // A folder is read whole once, however it is spelt.
+  void AddFolder(const std::string& path) {
+    if (!whole_.insert(FolderKey(path)).second) return;
+    CheckRequest request;
+    request.folder = path;
+    if (FolderKey(path) != ".") request.prefix = path.ends_with('/') ? path : path + "/";
+    requests_.push_back(request);
+  }
 
-std::variant<std::vector<CheckRequest>, CheckUsageError> PlanChecks(
-    const std::vector<std::string>& paths) {
-  std::vector<CheckRequest> requests;
-  std::set<std::string> whole;                         // folders checked whole, by key
-  std::map<std::string, std::size_t> folder_of_files;  // a folder's request, by its key
-  for (const std::string& path : paths.empty() ? std::vector<std::string>{"."} : paths) {
-    struct stat st {};
-    if (stat(path.c_str(), &st) != 0) {
-      return CheckUsageError{"'" + path + "': " + std::strerror(errno)};
-    }
-    if (S_ISDIR(st.st_mode)) {
-      if (!whole.insert(FolderKey(path)).second) continue;
-      CheckRequest request;
-      request.folder = path;
-      if (FolderKey(path) != ".") request.prefix = path.ends_with('/') ? path : path + "/";
-      requests.push_back(request);
-      continue;
-    }
-    // A named file is opened as the reader opens its files: a FIFO, a device or a socket
-    // is refused here rather than left out of the folder's files unsaid.
+  // A named file is opened as the reader opens its files: a FIFO, a device or a socket is
+  // refused here rather than left out of the folder's files unsaid. Its name must be an
+  // issue file's or a contents file's.
+  std::optional<CheckUsageError> AddFile(const std::string& path) {
     const OpenedFile file = OpenRegularFile(path);
     if (!file) return CheckUsageError{"'" + path + "': " + file.Why()};
     close(file.fd);
@@ -105,20 +100,50 @@ std::variant<std::vector<CheckRequest>, CheckUsageError> PlanChecks(
                              "' is neither an issue file (ZYRAN.0nn) nor a contents file "
                              "(ZYRAN_C.0nn)"};
     }
-    const auto [at, added] = folder_of_files.try_emplace(FolderKey(folder), requests.size());
+    const auto [at, added] = folder_of_files_.try_emplace(FolderKey(folder), requests_.size());
     if (added) {
       CheckRequest request;
       request.folder = folder;
       request.prefix = slash == std::string::npos ? "" : folder;
-      requests.push_back(request);
+      requests_.push_back(request);
     }
-    requests[at->second].names.push_back(name);
+    requests_[at->second].names.push_back(name);
+    return std::nullopt;
   }
+
   // A folder checked whole has its named files checked with it.
-  std::erase_if(requests, [&whole](const CheckRequest& r) {
-    return !r.names.empty() && whole.contains(FolderKey(r.folder));
-  });
-  return requests;
+  std::vector<CheckRequest> Requests() && {
+    std::erase_if(requests_, [this](const CheckRequest& r) {
+      return !r.names.empty() && whole_.contains(FolderKey(r.folder));
+    });
+    return std::move(requests_);
+  }
+
+ private:
+  std::vector<CheckRequest> requests_;
+  std::set<std::string> whole_;                         // folders checked whole, by key
+  std::map<std::string, std::size_t> folder_of_files_;  // a folder's request, by its key
+};
+
+}  // namespace
+
+// Each path in its order, a folder or a file; the first that cannot be read, or that names
+// neither an issue file nor a contents file, is the error.
+std::variant<std::vector<CheckRequest>, CheckUsageError> PlanChecks(
+    const std::vector<std::string>& paths) {
+  Plan plan;
+  for (const std::string& path : paths.empty() ? std::vector<std::string>{"."} : paths) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) {
+      return CheckUsageError{"'" + path + "': " + std::strerror(errno)};
+    }
+    if (S_ISDIR(st.st_mode)) {
+      plan.AddFolder(path);
+    } else if (auto error = plan.AddFile(path)) {
+      return *error;
+    }
+  }
+  return std::move(plan).Requests();
 }
 
 }  // namespace rivex
