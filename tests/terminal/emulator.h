@@ -5,6 +5,7 @@
 #include <vterm.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -190,6 +191,23 @@ class EmulatorWithoutBce {
   bool cursor_visible_ = true;
 };
 
+// A cell as a failure's message shows it.
+inline std::string Describe(const Emulator::Cell& c) {
+  char buf[112];
+  std::snprintf(buf, sizeof buf, "U+%04X fg %d,%d,%d bg %d,%d,%d%s%s%s",
+                static_cast<unsigned>(c.ch), c.fg.r, c.fg.g, c.fg.b, c.bg.r, c.bg.g, c.bg.b,
+                c.default_bg ? " (default)" : "", c.blink ? " blink" : "", c.bold ? " bold" : "");
+  return buf;
+}
+
+// Whether a cell shows as `want`: its glyph and its background, and but for a blank its
+// foreground and blink; never bold, never in the terminal's own colours.
+inline bool Matches(const Emulator::Cell& got, const Emulator::Cell& want) {
+  const bool blank = want.ch == U' ' || want.ch == 0xA0;
+  if (got.ch != want.ch || got.default_bg || !(got.bg == want.bg) || got.bold) return false;
+  return blank || (!got.default_fg && got.fg == want.fg && got.blink == want.blink);
+}
+
 // Whether the emulator's screen shows the text frame as the terminal host must: centred,
 // black around it, each cell its glyph in its colours. A blank's foreground does not show.
 inline bool ShowsText(const Emulator& e, const Frame& frame, int columns, int rows,
@@ -202,12 +220,7 @@ inline bool ShowsText(const Emulator& e, const Frame& frame, int columns, int ro
         const GlyphCell look = LookOfTextCell(frame, c - left, r - top);
         want = {Cp437CodePoint(look.glyph), look.fg, look.bg, false, false, look.blink, false};
       }
-      const Emulator::Cell got = e.At(c, r);
-      const bool blank = want.ch == U' ' || want.ch == 0xA0;
-      const bool same =
-          got.ch == want.ch && !got.default_bg && got.bg == want.bg && !got.bold &&
-          (blank || (!got.default_fg && got.fg == want.fg && got.blink == want.blink));
-      if (!same) {
+      if (!Matches(e.At(c, r), want)) {
         if (why) *why = "cell " + std::to_string(c) + "," + std::to_string(r);
         return false;
       }

@@ -26,17 +26,11 @@
 namespace rivex {
 namespace {
 
+using testing::Describe;
 using testing::Emulator;
 using testing::LookOf;
+using testing::Matches;
 using testing::Screens;
-
-std::string Describe(const Emulator::Cell& c) {
-  char buf[112];
-  std::snprintf(buf, sizeof buf, "U+%04X fg %d,%d,%d bg %d,%d,%d%s%s%s",
-                static_cast<unsigned>(c.ch), c.fg.r, c.fg.g, c.fg.b, c.bg.r, c.bg.g, c.bg.b,
-                c.default_bg ? " (default)" : "", c.blink ? " blink" : "", c.bold ? " bold" : "");
-  return buf;
-}
 
 // What a code shows as in the terminal's character set.
 char32_t Shown(const GlyphSet& glyphs, std::uint8_t code) {
@@ -64,12 +58,6 @@ Emulator::Cell FromTarget(const TermCell& t, const GlyphSet& glyphs) {
   cell.bg = t.bg;
   cell.blink = t.blink;
   return cell;
-}
-
-bool Matches(const Emulator::Cell& got, const Emulator::Cell& want) {
-  const bool blank = want.ch == U' ' || want.ch == 0xA0;
-  if (got.ch != want.ch || got.default_bg || !(got.bg == want.bg) || got.bold) return false;
-  return blank || (!got.default_fg && got.fg == want.fg && got.blink == want.blink);
 }
 
 // Renders one frame into the emulator and compares every cell of the terminal.
@@ -172,33 +160,41 @@ TEST(Emulator, WithoutUtf8EveryCodeShowsAsItsNearestGlyph) {
 // screen's own colours, the black blanks at the row ends too, never the terminal's own
 // white; nothing beyond column 80 in a wider terminal, nothing folded in a narrower one
 // (whose last column shows the row's last cell); autowrap and the character sets as normal
-// after it.
+// after it. Printed at the foot of a terminal, every line end scrolls: the line it brings
+// in takes the terminal's own colours, the screen's colours reset before it.
 TEST(FinalScreen, IsASolidBlockInTheScreensColoursOnAnyBackground) {
   Screens s;
   s.Clear();
   s.Put(0, 0, "Oh", 0x8C);
   s.Put(10, 3, "\xC9\xCD\xCD\xBB boxed", 0x1F);
+  s.Put(0, 24, "last row", 0x1E);
   s.Put(79, 24, "x", 0x4E);
   struct Case {
     const char* name;
     int columns;
     Charset charset;
+    int rows = 30, start = 0;  // the terminal's rows, and the cursor's row before
   };
   for (const Case& c : {Case{"wider", 100, Charset::kUtf8}, Case{"as wide", 80, Charset::kUtf8},
-                        Case{"narrower", 70, Charset::kUtf8}, Case{"8-bit", 90, Charset::kAscii}}) {
+                        Case{"narrower", 70, Charset::kUtf8}, Case{"8-bit", 90, Charset::kAscii},
+                        Case{"at the foot", 100, Charset::kUtf8, 20, 19}}) {
     const GlyphSet glyphs(c.charset);
-    Emulator e(c.columns, 30, c.charset == Charset::kUtf8);
+    Emulator e(c.columns, c.rows, c.charset == Charset::kUtf8);
     e.SetDefaultColours({0, 0, 0}, {255, 255, 255});
+    e.Feed("\x1b[" + std::to_string(c.start + 1) + "H");
     e.Feed(FinalScreenBytes(s.frame(), ColourDepth::kTrueColour, glyphs));
+    // Rows scrolled off the top by the line ends, and the terminal's row of the screen's first.
+    const int scrolled = std::max(0, c.start + 25 - (c.rows - 1));
+    const int top = c.start - scrolled;
     const int shown = std::min(c.columns, 80);
     int wrong = 0;
-    for (int r = 0; r < 30; ++r) {
+    for (int r = 0; r < c.rows; ++r) {
       for (int col = 0; col < c.columns; ++col) {
         const Emulator::Cell got = e.At(col, r);
         bool right = got.default_bg && got.ch == U' ';
-        if (r < 25 && col < shown) {
+        if (r >= top && r < top + 25 && col < shown) {
           const int from = c.columns < 80 && col == shown - 1 ? 79 : col;
-          right = Matches(got, Expected(s.frame(), 80, 25, from, r, glyphs));
+          right = Matches(got, Expected(s.frame(), 80, 25, from, r - top, glyphs));
         }
         if (!right && ++wrong <= 3) {
           ADD_FAILURE() << c.name << ": cell " << col << "," << r << " shows " << Describe(got);
@@ -209,10 +205,12 @@ TEST(FinalScreen, IsASolidBlockInTheScreensColoursOnAnyBackground) {
     int column = -1, row = -1;
     e.CursorAt(column, row);
     EXPECT_EQ(column, 0) << c.name;
-    EXPECT_EQ(row, 25) << c.name;
+    EXPECT_EQ(row, top + 25) << c.name;
+    // A row and a character more: at the foot, the row scrolls up as it wraps.
     e.Feed(std::string(static_cast<std::size_t>(c.columns) + 1, 'q'));
-    EXPECT_EQ(e.At(0, 25).ch, U'q') << c.name << ": the normal set";
-    EXPECT_EQ(e.At(0, 26).ch, U'q') << c.name << ": autowrap";
+    const int q_row = row == c.rows - 1 ? row - 1 : row;
+    EXPECT_EQ(e.At(0, q_row).ch, U'q') << c.name << ": the normal set";
+    EXPECT_EQ(e.At(0, q_row + 1).ch, U'q') << c.name << ": autowrap";
   }
 }
 

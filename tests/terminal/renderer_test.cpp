@@ -2,7 +2,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "effects/palette_fades.h"
 #include "hosts/look/cp437.h"
@@ -12,6 +15,9 @@
 #include "hosts/terminal/terminal_screen.h"
 #include "platform/machine.h"
 #include "terminal/screens.h"
+#ifdef RIVEX_WITH_VTERM
+#include "terminal/emulator.h"
+#endif
 
 namespace rivex {
 namespace {
@@ -84,198 +90,18 @@ TEST(Colour, ACellTakesItsColoursThroughAttributeRegistersAndDac) {
   EXPECT_TRUE(look.blink);
 }
 
-// A renderer that has drawn the blank screen a machine starts with.
-struct Fixture {
-  Screens s;
-  ScreenRenderer r;
-  Fixture() {
-    s.Clear();
-    s.machine.bios.SetCursorShape(0x20, 0);  // hidden, as the program keeps it
-    r.Render(ComposeScreen(s.frame(), 80, 25));
-  }
-  std::string Render() { return r.Render(ComposeScreen(s.frame(), 80, 25)); }
-};
-
+// A frame's body as one synchronized update.
 std::string Update(std::string_view body) {
   return "\x1b[?2026h" + std::string(body) + "\x1b[?2026l";
 }
 
-TEST(Renderer, AFirstFrameClearsToBlackAndHidesTheCursor) {
+TEST(Renderer, NothingChangedWritesNothing) {
   Screens s;
   s.Clear();
   s.machine.bios.SetCursorShape(0x20, 0);
   ScreenRenderer r;
-  EXPECT_EQ(r.Render(ComposeScreen(s.frame(), 80, 25)),
-            Update("\x1b[0;48;2;0;0;0m\x1b[2J\x1b[?25l"));
-}
-
-TEST(Renderer, NothingChangedWritesNothing) {
-  Fixture f;
-  EXPECT_EQ(f.Render(), "");
-}
-
-TEST(Renderer, OneChangedCellIsOneMoveOneColourOneGlyph) {
-  Fixture f;
-  f.s.Put(9, 4, "A", 0x1E);
-  EXPECT_EQ(f.Render(), Update("\x1b[5;10H\x1b[38;2;255;255;85;48;2;0;0;170mA"));
-}
-
-TEST(Renderer, ARunOfOneColourSetsItOnceAndOnlyWhatDiffersAfter) {
-  Fixture f;
-  f.s.Put(0, 0, "Hello", 0x1F);
-  f.s.Put(5, 0, "ab", 0x1E);
-  f.s.Put(7, 0, "  ", 0x10);  // blanks need only their background
-  EXPECT_EQ(f.Render(),
-            Update("\x1b[H\x1b[38;2;255;255;255;48;2;0;0;170mHello\x1b[38;2;255;255;85mab  "));
-}
-
-TEST(Renderer, CursorMovesAreTheShortestAtHand) {
-  Fixture f;
-  f.s.Put(0, 2, "a", 0x07);
-  f.s.Put(20, 2, "b", 0x07);  // further along the row
-  f.s.Put(20, 3, "c", 0x07);  // the next row, a column back
-  f.s.Put(0, 5, "d", 0x07);   // two rows down, at the start
-  EXPECT_EQ(f.Render(), Update("\x1b[3H\x1b[38;2;170;170;170ma\x1b[21Gb\n\x1b[Dc\n\n\rd"));
-}
-
-TEST(Renderer, BlinkIsSgr5AndBrightIsAColourNeverBold) {
-  Fixture f;
-  f.s.Put(0, 0, "!", 0x8C);
-  f.s.Put(1, 0, "?", 0x0C);
-  EXPECT_EQ(f.Render(), Update("\x1b[H\x1b[38;2;255;85;85;5m!\x1b[25m?"));
-}
-
-TEST(Renderer, ABlankRunIsErasedRatherThanWritten) {
-  Fixture f;
-  f.s.Put(0, 0, std::string(80, ' '), 0x40);
-  f.s.Put(0, 1, std::string(30, ' '), 0x20);
-  f.s.Put(30, 1, "x", 0x2F);
-  EXPECT_EQ(f.Render(), Update("\x1b[H\x1b[48;2;170;0;0m\x1b[K\n\x1b[48;2;0;170;0m\x1b[30X"
-                               "\x1b[31G\x1b[38;2;255;255;255mx"));
-}
-
-TEST(Renderer, TheCursorIsShownAndPlacedOnlyWhenVisible) {
-  Fixture f;
-  f.s.machine.bios.SetCursorShape(6, 7);
-  f.s.machine.bios.SetCursorPosition(0, 24, 0);
-  EXPECT_EQ(f.Render(), Update("\x1b[25H\x1b[?25h"));
-  f.s.machine.bios.SetCursorShape(0x20, 0);
-  EXPECT_EQ(f.Render(), Update("\x1b[?25l"));
-}
-
-// A picture drawn over the cells goes out after them in the same update; where it leaves
-// the cursor is not known, so a cell or a cursor after it needs a move of its own.
-TEST(Renderer, APictureFollowsTheCellsAndLeavesTheCursorUnknown) {
-  Fixture f;
-  f.s.Put(3, 0, "A", 0x07);
-  EXPECT_EQ(f.r.Render(ComposeScreen(f.s.frame(), 80, 25), "<picture>"),
-            Update("\x1b[1;4H\x1b[38;2;170;170;170mA<picture>"));
-  EXPECT_EQ(f.r.Render(ComposeScreen(f.s.frame(), 80, 25), "<again>"), Update("<again>"));
-  f.s.Put(4, 0, "B", 0x07);  // right after the A: without a picture, no move at all
-  EXPECT_EQ(f.Render(), Update("\x1b[1;5HB"));
-  f.s.machine.bios.SetCursorShape(6, 7);
-  f.s.machine.bios.SetCursorPosition(0, 0, 5);
-  EXPECT_EQ(f.r.Render(ComposeScreen(f.s.frame(), 80, 25), "<picture>"),
-            Update("<picture>\x1b[1;6H\x1b[?25h"));
-}
-
-TEST(Renderer, AOneLineMoveOfThePagerScrollsItsWindowAndDrawsOneRow) {
-  Fixture f;
-  f.s.Pager(1);
-  f.Render();
-  f.s.Pager(2);
-  // The status row drew last, in magenta: the rows that come in must be black. A line
-  // feed at the last row scrolls the whole screen; a line inserted above the status row
-  // puts it back.
-  EXPECT_EQ(f.Render(), Update("\x1b[48;2;0;0;0m\n\x1b[A\r\x1b[L\x1b[38;2;255;255;"
-                               "85mLine 25: the quick brown fox, ========================="));
-  // The same rows move again: now they get a scroll region, which stays set, and a
-  // reverse index at its top scrolls it.
-  f.s.Pager(1);
-  EXPECT_EQ(f.Render(),
-            Update("\x1b[;24r\x1bM\x1b[38;2;170;170;170mLine 1: the quick brown fox, ="));
-  // From then on a line feed at the region's last row is the whole scroll.
-  f.s.Pager(2);
-  EXPECT_EQ(f.Render(), Update("\x1b[23B\n\r\x1b[38;2;255;255;85mLine 25: the quick brown fox, "
-                               "========================="));
-  f.s.Pager(3);
-  EXPECT_EQ(f.Render(), Update("\n\r\x1b[38;2;170;170;170mLine 26: the quick brown fox, "
-                               "=========================="));
-}
-
-// A region left set is taken away before anything that needs the whole screen: a move of
-// other rows by lines, a picture, and the first frame after the terminal was lost.
-TEST(Renderer, AScrollRegionLeftSetIsResetBeforeTheWholeScreenIsNeeded) {
-  Fixture f;
-  for (const int first : {1, 2, 1}) {
-    f.s.Pager(first);
-    f.Render();
-  }
-  f.s.Pager(2);
-  EXPECT_EQ(f.Render(), Update("\x1b[23B\n\r\x1b[38;2;255;255;85mLine 25: the quick brown fox, "
-                               "========================="));
-  EXPECT_EQ(f.r.Render(ComposeScreen(f.s.frame(), 80, 25), "PICTURE"), Update("\x1b[rPICTURE"));
-  EXPECT_EQ(f.r.state().region_top, -1);
-  for (const int first : {3, 4}) {
-    f.s.Pager(first);
-    f.Render();
-  }
-  ASSERT_EQ(f.r.state().region_top, 0);
-  f.r.Invalidate();
-  EXPECT_EQ(f.Render().rfind("\x1b[?2026h\x1b[r\x1b[0;48;2;0;0;0m\x1b[2J", 0), 0u);
-  EXPECT_EQ(f.r.state().region_top, -1);
-}
-
-// Cells of two colours that alternate along the rows go out colour by colour: each
-// colour is set once, and the cells of the other are stepped over.
-TEST(Renderer, InterleavedColoursAreWrittenColourByColour) {
-  Fixture f;
-  for (int row = 2; row < 8; ++row) {
-    for (int column = 0; column < 40; ++column) {
-      f.s.Put(column, row, column % 4 == 3 ? "\xb0" : "\xdf", column % 4 == 3 ? 0x09 : 0x01);
-    }
-  }
-  const std::string bytes = f.Render();
-  const auto count = [&bytes](std::string_view what) {
-    std::size_t n = 0;
-    for (std::size_t at = bytes.find(what); at != std::string::npos; at = bytes.find(what, at + 1))
-      ++n;
-    return n;
-  };
-  EXPECT_EQ(count("38;2;0;0;170"), 1u);
-  EXPECT_EQ(count("38;2;85;85;255"), 1u);
-  // In reading order the colours would change 120 times, some 2,000 bytes.
-  EXPECT_LT(bytes.size(), 1200u);
-}
-
-TEST(Renderer, APageMoveToShortLinesBlanksTheWindowInOneScrollAndKeepsTheStatusRow) {
-  Fixture f;
-  f.s.Pager(1);
-  f.Render();
-  f.s.Clear();
-  for (int row = 0; row < 24; ++row) {
-    std::string line = "~";
-    line += std::to_string(row);
-    f.s.Put(0, row, line, 0x07);
-  }
-  f.s.Put(0, 24, std::string(80, ' '), 0x57);
-  f.s.Put(1, 24, "ZYRAN.001", 0x57);
-  f.s.Put(54, 24, "Up/Dn scroll  ESC quit", 0x57);
-  const std::string bytes = f.Render();
-  // The rows of the view drew as a block on the first page: they get a region of their
-  // own, which stays set, scrolled clear.
-  EXPECT_EQ(bytes.rfind("\x1b[?2026h\x1b[48;2;0;0;0m\x1b[;24r\x1b[24S~0", 0), 0u);
-  EXPECT_EQ(bytes.find("ZYRAN"), std::string::npos);
-}
-
-TEST(Renderer, AMoveIsNeverLargerThanARedraw) {
-  Fixture f;
-  for (const int first : {1, 2, 26, 25, 1, 50}) {
-    f.s.Pager(first);
-    const std::string bytes = f.Render();
-    ScreenRenderer fresh;
-    EXPECT_LE(bytes.size(), fresh.Render(ComposeScreen(f.s.frame(), 80, 25)).size()) << first;
-  }
+  r.Render(ComposeScreen(s.frame(), 80, 25));
+  EXPECT_EQ(r.Render(ComposeScreen(s.frame(), 80, 25)), "");
 }
 
 // The renderer passes over ways of drawing that are sure to lose, and gives a way up once it
@@ -348,15 +174,6 @@ TEST(Renderer, TheShortcutsOfTheSearchChooseWhatTheWholeSearchChooses) {
       }
     }
   }
-}
-
-TEST(Renderer, AResizeRedrawsEverythingCentred) {
-  Fixture f;
-  f.s.Put(0, 0, "Z", 0x07);
-  f.Render();
-  const std::string bytes = f.r.Render(ComposeScreen(f.s.frame(), 100, 31));
-  EXPECT_EQ(bytes.rfind("\x1b[?2026h\x1b[0;48;2;0;0;0m\x1b[2J", 0), 0u);
-  EXPECT_NE(bytes.find("\x1b[4;11H\x1b[38;2;170;170;170mZ"), std::string::npos);
 }
 
 TEST(Renderer, NoByteOfScreenMemoryReachesTheTerminalAsItself) {
@@ -499,34 +316,6 @@ TEST(Compose, ThePictureIsDrawnInHalfBlocksAveragedFromItsPixels) {
   EXPECT_EQ(t.at(3, 23).bg, (Rgb{128, 128, 128}));
 }
 
-TEST(FinalScreen, EveryRowIsPrintedInColourAndEndsWithTheColoursReset) {
-  Screens s;
-  s.Clear();
-  s.Put(0, 0, "Oh", 0x8C);
-  s.Put(0, 1, "EC: 2", 0x07);
-  const std::string bytes = FinalScreenBytes(s.frame());
-  // All 80 cells of each row, the black blanks too, with autowrap off meanwhile.
-  EXPECT_EQ(
-      bytes.rfind("\x1b[?7l\x1b[38;2;255;85;85;48;2;0;0;0;5mOh" + std::string(78, ' ') +
-                      "\x1b[0m\r\n\x1b[38;2;170;170;170;48;2;0;0;0mEC: 2" + std::string(75, ' ') +
-                      "\x1b[0m\r\n\x1b[48;2;0;0;0m" + std::string(80, ' ') + "\x1b[0m\r\n",
-                  0),
-      0u);
-  EXPECT_TRUE(bytes.ends_with("\x1b[0m\r\n\x1b[?7h"));
-  std::size_t lines = 0;
-  for (std::size_t at = bytes.find("\x1b[0m\r\n"); at != std::string::npos;
-       at = bytes.find("\x1b[0m\r\n", at + 1)) {
-    ++lines;
-  }
-  EXPECT_EQ(lines, 25u);
-}
-
-std::string Escaped(const std::string& bytes) {
-  std::string out;
-  for (const char c : bytes) out += c == '\x1b' ? std::string("\\e") : std::string(1, c);
-  return out;
-}
-
 // The text screen as the terminal host draws it in the terminal's palette.
 std::string RenderInPalette(ScreenRenderer& r, const Frame& frame) {
   TermScreen screen = ComposeScreen(frame, 80, 25);
@@ -564,8 +353,7 @@ TEST(RendererPalette, AFadeStepIsOnlyTheEntriesThatMovedWithinItsBudget) {
 }
 
 // A first frame sets all 16 entries, as does the first after the terminal's content is lost
-// (a return from the shell, whose palette the way out gave back); cells name entries by
-// SGR 30-37, 90-97 and 40-47, whatever the depth.
+// (a return from the shell, whose palette the way out gave back).
 TEST(RendererPalette, EntriesAreSetOnTheFirstFrameAndAgainAfterAnInvalidate) {
   for (const ColourDepth depth : {ColourDepth::kTrueColour, ColourDepth::k256, ColourDepth::k16}) {
     Screens s;
@@ -576,10 +364,6 @@ TEST(RendererPalette, EntriesAreSetOnTheFirstFrameAndAgainAfterAnInvalidate) {
     const std::string first = RenderInPalette(r, s.frame());
     EXPECT_NE(first.find("\x1b]4;0;rgb:00/00/00;1;rgb:00/00/aa;"), std::string::npos) << first;
     EXPECT_NE(first.find(";15;rgb:ff/ff/ff\x1b\\"), std::string::npos) << first;
-    // Text colour 14 on 1: entries 14 and 1; 9 on 4, blinking, the background's bit 3 the blink.
-    EXPECT_NE(first.find("\x1b[96;41mA"), std::string::npos) << Escaped(first);
-    EXPECT_NE(first.find("\x1b[91;5;44mB"), std::string::npos) << Escaped(first);
-    EXPECT_EQ(first.find("38;"), std::string::npos) << first;
     EXPECT_EQ(RenderInPalette(r, s.frame()), "");
     r.Invalidate();
     EXPECT_NE(RenderInPalette(r, s.frame()).find("\x1b]4;0;rgb:00/00/00;1;"), std::string::npos);
@@ -605,35 +389,6 @@ TEST(RendererPalette, EachEntryHoldsWhatItsTextColourShowsThroughTheAttributeReg
   EXPECT_EQ(colours[3], colours[5]);
   EXPECT_EQ(colours[3], DacColour(frame.view().dac, 5));
   EXPECT_EQ(colours[9], DacColour(frame.view().dac, 49));
-}
-
-// A picture in direct colours whose averaged colour happens to be a value that names a
-// palette entry is still drawn in a direct colour, never through the palette.
-TEST(RendererPalette, ADirectColourNeverComesOutAsAPaletteEntry) {
-  TermScreen screen(80, 25, 0, 0, 80, 25);
-  screen.cells[0] = {kUpperHalfBlock, PaletteEntryColour(4), PaletteEntryColour(9), false};
-  screen.cells[1] = {kUpperHalfBlock, PaletteEntryColour(200), PaletteEntryColour(250), false};
-  ScreenRenderer r;
-  const std::string bytes = r.Render(screen);
-  EXPECT_NE(bytes.find("\x1b[38;2;0;1;4;48;2;0;1;9m"), std::string::npos) << bytes;
-  EXPECT_NE(bytes.find("\x1b[38;2;0;1;200;48;2;0;1;250m"), std::string::npos) << bytes;
-  EXPECT_EQ(bytes.find("\x1b[34"), std::string::npos) << bytes;
-  EXPECT_EQ(bytes.find("\x1b]4"), std::string::npos) << bytes;
-  // At the depths that name colours by number the same values are their nearest colours,
-  // black for the first cell: never blue (4) or bright red (9); never entries 200 and 250.
-  TermScreen dark(80, 25, 0, 0, 80, 25);
-  dark.cells[0] = screen.cells[0];
-  for (const ColourDepth depth : {ColourDepth::k256, ColourDepth::k16}) {
-    ScreenRenderer at_depth(depth);
-    const std::string named = at_depth.Render(dark);
-    for (const char* entry : {"34", "101"}) {
-      EXPECT_EQ(named.find(entry), std::string::npos) << entry << " in " << named;
-    }
-  }
-  ScreenRenderer at_256(ColourDepth::k256);
-  const std::string named = at_256.Render(screen);
-  EXPECT_EQ(named.find(";5;200"), std::string::npos) << named;
-  EXPECT_EQ(named.find(";5;250"), std::string::npos) << named;
 }
 
 // The picture in half blocks names the entries of its mixes from 255 down, where it has no
@@ -681,6 +436,423 @@ TEST(RendererPalette, OnlyATextScreenThatFitsIsDrawnInThePalette) {
   TermScreen picture = ComposeScreen(s.frame(), 80, 25);
   EXPECT_FALSE(InPaletteEntries(s.frame(), picture));
 }
+
+#ifdef RIVEX_WITH_VTERM
+
+// The frames as a terminal shows them: the renderer's bytes fed into a terminal emulator,
+// whose screen must then hold every cell of the frame, glyph and colours, and its cursor
+// where the frame has it. Bytes are checked only where they are the point: what a frame
+// costs, and the one update each frame is.
+
+using testing::Describe;
+using testing::Emulator;
+using testing::Matches;
+
+// How often `what` stands in `bytes`.
+std::size_t Count(const std::string& bytes, std::string_view what) {
+  std::size_t n = 0;
+  for (std::size_t at = bytes.find(what); at != std::string::npos; at = bytes.find(what, at + 1))
+    ++n;
+  return n;
+}
+
+// What the terminal must show for the cells of `target`, row after row.
+std::vector<Emulator::Cell> LookOf(const TermScreen& target) {
+  std::vector<Emulator::Cell> cells;
+  for (int r = 0; r < target.rows; ++r) {
+    for (int c = 0; c < target.columns; ++c) {
+      const TermCell& t = target.at(c, r);
+      Emulator::Cell cell;
+      cell.ch = Cp437CodePoint(t.glyph);
+      cell.fg = t.fg;
+      cell.bg = t.bg;
+      cell.blink = t.blink;
+      cells.push_back(cell);
+    }
+  }
+  return cells;
+}
+
+// The terminal shows `look` (of `target`'s size) and the cursor as `target` has it.
+void ExpectShows(const Emulator& e, const TermScreen& target,
+                 const std::vector<Emulator::Cell>& look, const std::string& what) {
+  int wrong = 0;
+  for (int r = 0; r < target.rows; ++r) {
+    for (int c = 0; c < target.columns; ++c) {
+      const Emulator::Cell& want = look[static_cast<std::size_t>(r) * target.columns + c];
+      const Emulator::Cell got = e.At(c, r);
+      if (!Matches(got, want) && ++wrong <= 3) {
+        ADD_FAILURE() << what << ": cell " << c << "," << r << " shows " << Describe(got)
+                      << ", wants " << Describe(want);
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0) << what;
+  EXPECT_EQ(e.cursor_visible(), target.cursor_visible) << what;
+  if (!target.cursor_visible) return;
+  int column = -1, row = -1;
+  e.CursorAt(column, row);
+  EXPECT_EQ(column, target.cursor_column) << what;
+  EXPECT_EQ(row, target.cursor_row) << what;
+}
+
+// Each frame is one synchronized update, or nothing at all.
+void ExpectOneUpdate(const std::string& bytes) {
+  if (bytes.empty()) return;
+  EXPECT_TRUE(bytes.starts_with("\x1b[?2026h")) << bytes;
+  EXPECT_TRUE(bytes.ends_with("\x1b[?2026l")) << bytes;
+  EXPECT_EQ(Count(bytes, "\x1b[?2026h") + Count(bytes, "\x1b[?2026l"), 2u) << bytes;
+}
+
+// A renderer that has drawn the blank screen a machine starts with into a terminal, and
+// draws every frame after into it too, checking after each what the terminal shows.
+struct Fixture {
+  Screens s;
+  ScreenRenderer r;
+  int columns = 80, rows = 25;
+  Emulator e{80, 25};
+  TermScreen blank;  // the first frame
+  // Cells a picture drew over, as the terminal shows them from then on.
+  std::map<std::pair<int, int>, Emulator::Cell> pictured;
+  int frames = 0;  // drawn so far, to name a frame that shows wrong
+
+  Fixture() {
+    s.Clear();
+    s.machine.bios.SetCursorShape(0x20, 0);  // hidden, as the program keeps it
+    blank = Target();
+    Render();
+  }
+  TermScreen Target() { return ComposeScreen(s.frame(), columns, rows); }
+  void Resize(int to_columns, int to_rows) {
+    columns = to_columns;
+    rows = to_rows;
+    e.Resize(columns, rows);
+  }
+  // The bytes of the frame the machine shows now, `picture` drawn over its cells.
+  std::string Render(std::string_view picture = {}) {
+    const TermScreen target = Target();
+    const std::string bytes = r.Render(target, picture);
+    e.Feed(bytes);
+    ExpectOneUpdate(bytes);
+    std::vector<Emulator::Cell> look = LookOf(target);
+    for (const auto& [at, cell] : pictured) {
+      look[static_cast<std::size_t>(at.second) * columns + at.first] = cell;
+    }
+    ExpectShows(e, target, look, "frame " + std::to_string(++frames));
+    return bytes;
+  }
+};
+
+// Whatever the terminal showed before (what a shell left there, its cursor shown), the
+// first frame shows the screen alone, black around it, the cursor hidden.
+TEST(Renderer, AFirstFrameClearsToBlackAndHidesTheCursor) {
+  Screens s;
+  s.Clear();
+  s.machine.bios.SetCursorShape(0x20, 0);
+  Emulator e(80, 25);
+  e.Feed("\x1b[41;33mwhat the shell left\x1b[12;40Hand more\x1b[0m$ ");
+  ScreenRenderer r;
+  const TermScreen target = ComposeScreen(s.frame(), 80, 25);
+  const std::string bytes = r.Render(target);
+  e.Feed(bytes);
+  ExpectOneUpdate(bytes);
+  ExpectShows(e, target, LookOf(target), "the first frame");
+}
+
+TEST(Renderer, OneChangedCellIsOneMoveOneColourOneGlyph) {
+  Fixture f;
+  f.s.Put(9, 4, "A", 0x1E);
+  // A cursor position, one SGR of both colours, the glyph.
+  EXPECT_LE(f.Render().size(), Update("\x1b[5;10H\x1b[38;2;255;255;85;48;2;0;0;170mA").size());
+}
+
+// Each colour goes out once: the blue background for all nine cells, then only the
+// foreground that differs; the blanks need no foreground.
+TEST(Renderer, ARunOfOneColourSetsItOnceAndOnlyWhatDiffersAfter) {
+  Fixture f;
+  f.s.Put(0, 0, "Hello", 0x1F);
+  f.s.Put(5, 0, "ab", 0x1E);
+  f.s.Put(7, 0, "  ", 0x10);
+  const std::string bytes = f.Render();
+  for (const char* colour : {"48;2;0;0;170", "38;2;255;255;255", "38;2;255;255;85"}) {
+    EXPECT_EQ(Count(bytes, colour), 1u) << colour << " in " << bytes;
+  }
+  EXPECT_LE(Count(bytes, "\x1b["), 2u + 3u) << bytes;  // the update, the move, two colours
+}
+
+TEST(Renderer, CursorMovesAreTheShortestAtHand) {
+  Fixture f;
+  f.s.Put(0, 2, "a", 0x07);
+  f.s.Put(20, 2, "b", 0x07);  // further along the row
+  f.s.Put(20, 3, "c", 0x07);  // the next row, a column back
+  f.s.Put(0, 5, "d", 0x07);   // two rows down, at the start
+  // To row 3, on to column 21, a line feed and a column back, two line feeds and a
+  // carriage return; one colour, four glyphs.
+  const std::size_t moves = std::string_view("\x1b[3H\x1b[21G\n\x1b[D\n\n\r").size();
+  EXPECT_LE(f.Render().size(), Update("\x1b[38;2;170;170;170mabcd").size() + moves);
+}
+
+TEST(Renderer, BlinkIsSgr5AndBrightIsAColourNeverBold) {
+  Fixture f;
+  f.s.Put(0, 0, "!", 0x8C);
+  f.s.Put(1, 0, "?", 0x0C);
+  f.Render();  // the terminal takes SGR 5 alone for blink
+  EXPECT_TRUE(f.e.At(0, 0).blink);
+  EXPECT_FALSE(f.e.At(1, 0).blink);
+  EXPECT_EQ(f.e.At(1, 0).fg, (Rgb{255, 85, 85}));
+  EXPECT_FALSE(f.e.At(1, 0).bold);
+}
+
+// A run of blanks in one colour is erased, to the line's end or by a count of cells:
+// drawn without either erase, the same frame costs more.
+TEST(Renderer, ABlankRunIsErasedRatherThanWritten) {
+  Fixture f;
+  f.s.Put(0, 0, std::string(80, ' '), 0x40);
+  f.s.Put(0, 1, std::string(30, ' '), 0x20);
+  f.s.Put(30, 1, "x", 0x2F);
+  const std::string bytes = f.Render();
+  for (bool TerminalCapabilities::*erase :
+       {&TerminalCapabilities::erase_line, &TerminalCapabilities::erase_characters}) {
+    TerminalCapabilities can;
+    can.*erase = false;
+    ScreenRenderer without(ColourDepth::kTrueColour, GlyphSet(), can);
+    without.Render(f.blank);
+    EXPECT_LT(bytes.size(), without.Render(f.Target()).size());
+  }
+}
+
+// The cursor is placed and shown when the frame shows it; a hidden cursor is hidden and
+// never moved, so that moving it costs nothing.
+TEST(Renderer, TheCursorIsShownAndPlacedOnlyWhenVisible) {
+  Fixture f;
+  f.s.machine.bios.SetCursorShape(6, 7);
+  f.s.machine.bios.SetCursorPosition(0, 24, 0);
+  f.Render();
+  f.s.machine.bios.SetCursorShape(0x20, 0);
+  EXPECT_LE(f.Render().size(), Update("\x1b[?25l").size());
+  f.s.machine.bios.SetCursorPosition(0, 3, 40);
+  EXPECT_EQ(f.Render(), "");
+}
+
+// A picture drawn over the cells goes out after them in the same update; where it leaves
+// the cursor is not known, so a cell or a cursor after it needs a move of its own. The
+// picture here draws over the A and leaves the cursor far from it.
+TEST(Renderer, APictureFollowsTheCellsAndLeavesTheCursorUnknown) {
+  Fixture f;
+  f.s.Put(3, 0, "A", 0x07);
+  Emulator::Cell over;
+  over.ch = U'#';
+  over.fg = {170, 170, 170};
+  f.pictured[{3, 0}] = over;
+  const std::string picture = "\x1b[1;4H#\x1b[20;70H";
+  EXPECT_NE(f.Render(picture).find(picture), std::string::npos);
+  // Again, no cell changed: the picture alone.
+  EXPECT_LE(f.Render("\x1b[20;70H").size(), Update("\x1b[20;70H").size());
+  f.s.Put(4, 0, "B", 0x07);  // right after the A
+  f.Render();
+  f.s.machine.bios.SetCursorShape(6, 7);
+  f.s.machine.bios.SetCursorPosition(0, 0, 5);
+  f.Render("\x1b[20;70H");
+}
+
+// A one-line move of the pager moves the rows that stay and draws only the row that comes
+// in, within that row's text and a few sequences; a move of the same rows again gets a
+// scroll region, which stays set and makes every move after cheaper than the first.
+TEST(Renderer, AOneLineMoveOfThePagerScrollsItsWindowAndDrawsOneRow) {
+  Fixture f;
+  f.s.Pager(1);
+  f.Render();
+  std::vector<std::size_t> sizes;
+  for (const int first : {2, 1, 2, 3}) {
+    f.s.Pager(first);
+    const std::string bytes = f.Render();
+    const int came_in = first == 1 ? 1 : first + 23;
+    for (int line = first; line < first + 24; ++line) {
+      EXPECT_EQ(bytes.find("Line " + std::to_string(line) + ":") != std::string::npos,
+                line == came_in)
+          << "line " << line << " at " << first << ": " << bytes;
+    }
+    const std::string text = "Line " + std::to_string(came_in) + ": the quick brown fox, " +
+                             std::string(static_cast<std::size_t>(came_in % 37), '=');
+    EXPECT_LT(bytes.size(), text.size() + 64) << first << ": " << bytes;
+    sizes.push_back(bytes.size());
+  }
+  EXPECT_EQ(f.r.state().region_top, 0);
+  EXPECT_EQ(f.r.state().region_bottom, 23);
+  EXPECT_LT(sizes[2], sizes[0]);
+  EXPECT_LT(sizes[3], sizes[0]);
+}
+
+// A region left set is taken away before anything that needs the whole screen: a
+// picture (here a line feed on the view's last row, which moves the cursor down and
+// scrolls nothing), and the first frame after the terminal was lost, whose moves of rows
+// then reach the whole screen.
+TEST(Renderer, AScrollRegionLeftSetIsResetBeforeTheWholeScreenIsNeeded) {
+  Fixture f;
+  for (const int first : {1, 2, 1, 2}) {
+    f.s.Pager(first);
+    f.Render();
+  }
+  ASSERT_EQ(f.r.state().region_top, 0);
+  f.Render("\x1b[24H\n");
+  EXPECT_EQ(f.r.state().region_top, -1);
+  for (const int first : {3, 4}) {
+    f.s.Pager(first);
+    f.Render();
+  }
+  ASSERT_EQ(f.r.state().region_top, 0);
+  f.r.Invalidate();
+  f.e.Feed("\x1b[H\x1b[31mlost");
+  f.Render();
+  EXPECT_EQ(f.r.state().region_top, -1);
+  for (const int first : {5, 6, 7, 6}) {
+    f.s.Pager(first);
+    f.Render();
+  }
+}
+
+// Cells of two colours that alternate along the rows go out colour by colour: each
+// colour is set once, and the cells of the other are stepped over.
+TEST(Renderer, InterleavedColoursAreWrittenColourByColour) {
+  Fixture f;
+  for (int row = 2; row < 8; ++row) {
+    for (int column = 0; column < 40; ++column) {
+      f.s.Put(column, row, column % 4 == 3 ? "\xb0" : "\xdf", column % 4 == 3 ? 0x09 : 0x01);
+    }
+  }
+  const std::string bytes = f.Render();
+  EXPECT_EQ(Count(bytes, "38;2;0;0;170"), 1u);
+  EXPECT_EQ(Count(bytes, "38;2;85;85;255"), 1u);
+  // In reading order the colours would change 120 times, some 2,000 bytes.
+  EXPECT_LT(bytes.size(), 1200u);
+}
+
+// A page move to short lines blanks the view's rows in one scroll, cheaper than erasing
+// them one by one, and leaves the status row as it is.
+TEST(Renderer, APageMoveToShortLinesBlanksTheWindowInOneScrollAndKeepsTheStatusRow) {
+  Fixture f;
+  f.s.Pager(1);
+  const TermScreen page = f.Target();
+  f.Render();
+  f.s.Clear();
+  for (int row = 0; row < 24; ++row) {
+    std::string line = "~";
+    line += std::to_string(row);
+    f.s.Put(0, row, line, 0x07);
+  }
+  f.s.Put(0, 24, std::string(80, ' '), 0x57);
+  f.s.Put(1, 24, "ZYRAN.001", 0x57);
+  f.s.Put(54, 24, "Up/Dn scroll  ESC quit", 0x57);
+  const std::string bytes = f.Render();
+  EXPECT_EQ(bytes.find("ZYRAN"), std::string::npos);
+  TerminalCapabilities cannot_move;
+  cannot_move.scroll_region = false;
+  cannot_move.insert_delete_lines = false;
+  ScreenRenderer without(ColourDepth::kTrueColour, GlyphSet(), cannot_move);
+  without.Render(f.blank);
+  without.Render(page);
+  EXPECT_LT(bytes.size(), without.Render(f.Target()).size());
+}
+
+TEST(Renderer, AMoveIsNeverLargerThanARedraw) {
+  Fixture f;
+  for (const int first : {1, 2, 26, 25, 1, 50}) {
+    f.s.Pager(first);
+    const std::string bytes = f.Render();
+    ScreenRenderer fresh;
+    EXPECT_LE(bytes.size(), fresh.Render(f.Target()).size()) << first;
+  }
+}
+
+// A resize redraws the whole terminal: what it showed at the old size is gone, the screen
+// centred in black.
+TEST(Renderer, AResizeRedrawsEverythingCentred) {
+  Fixture f;
+  f.s.Put(0, 0, "Z", 0x07);
+  f.Render();
+  f.Resize(100, 31);
+  f.Render();
+  EXPECT_EQ(f.e.At(10, 3).ch, U'Z');
+}
+
+// Cells in the palette name its entries by number, whatever the depth: text colour 14 on 1
+// is entries 14 and 1; 9 on 4, blinking (the background's bit 3 the blink), entries 9 and 4
+// and the blink; every cell names its entries, none is in a direct colour.
+TEST(RendererPalette, CellsNameTheEntriesOfTheirTextColoursAtEveryDepth) {
+  for (const ColourDepth depth : {ColourDepth::kTrueColour, ColourDepth::k256, ColourDepth::k16}) {
+    Screens s;
+    s.Clear(0x07);
+    s.Put(0, 0, "A", 0x1E);
+    s.Put(1, 0, "B", 0xC9);
+    ScreenRenderer r(depth);
+    Emulator e(80, 25);
+    e.Feed(RenderInPalette(r, s.frame()));
+    const int d = static_cast<int>(depth);
+    const Emulator::Cell a = e.At(0, 0), b = e.At(1, 0);
+    EXPECT_EQ(a.ch, U'A') << d;
+    EXPECT_EQ(a.fg_index, 14) << d;
+    EXPECT_EQ(a.bg_index, 1) << d;
+    EXPECT_FALSE(a.blink) << d;
+    EXPECT_EQ(b.ch, U'B') << d;
+    EXPECT_EQ(b.fg_index, 9) << d;
+    EXPECT_EQ(b.bg_index, 4) << d;
+    EXPECT_TRUE(b.blink) << d;
+    int direct = 0;
+    for (int row = 0; row < 25; ++row) {
+      for (int column = 2; column < 80; ++column) {
+        const Emulator::Cell cell = e.At(column, row);
+        if (cell.bg_index != 0 && ++direct <= 3) ADD_FAILURE() << d << ": " << Describe(cell);
+      }
+    }
+  }
+}
+
+// A picture in direct colours whose averaged colour happens to be a value that names a
+// palette entry is still drawn in a direct colour, never through the palette: one step
+// darker in red at 24 bits, its nearest colour at the depths that name colours by number
+// (black for the first cell, never blue, 4, or bright red, 9; never entries 200 and 250).
+TEST(RendererPalette, ADirectColourNeverComesOutAsAPaletteEntry) {
+  TermScreen screen(80, 25, 0, 0, 80, 25);
+  screen.cells[0] = {kUpperHalfBlock, PaletteEntryColour(4), PaletteEntryColour(9), false};
+  screen.cells[1] = {kUpperHalfBlock, PaletteEntryColour(200), PaletteEntryColour(250), false};
+  {
+    ScreenRenderer r;
+    Emulator e(80, 25);
+    const std::string bytes = r.Render(screen);
+    e.Feed(bytes);
+    EXPECT_EQ(bytes.find("\x1b]4"), std::string::npos) << bytes;  // no entry set
+    const Emulator::Cell first = e.At(0, 0), second = e.At(1, 0);
+    EXPECT_EQ(first.fg_index, -1);
+    EXPECT_EQ(first.bg_index, -1);
+    EXPECT_EQ(first.fg, (Rgb{0, 1, 4}));
+    EXPECT_EQ(first.bg, (Rgb{0, 1, 9}));
+    EXPECT_EQ(second.fg, (Rgb{0, 1, 200}));
+    EXPECT_EQ(second.bg, (Rgb{0, 1, 250}));
+  }
+  TermScreen dark(80, 25, 0, 0, 80, 25);
+  dark.cells[0] = screen.cells[0];
+  for (const auto& [depth, black] : {std::pair{ColourDepth::k256, 16}, {ColourDepth::k16, 0}}) {
+    ScreenRenderer at_depth(depth);
+    Emulator e(80, 25);
+    e.Feed(at_depth.Render(dark));
+    EXPECT_EQ(e.At(0, 0).fg_index, black) << static_cast<int>(depth);
+    EXPECT_EQ(e.At(0, 0).bg_index, black) << static_cast<int>(depth);
+  }
+  ScreenRenderer at_256(ColourDepth::k256);
+  Emulator e(80, 25);
+  e.Feed(at_256.Render(screen));
+  EXPECT_NE(e.At(1, 0).fg_index, 200);
+  EXPECT_NE(e.At(1, 0).bg_index, 250);
+}
+
+#else  // built without libvterm
+
+TEST(RendererOnAScreen, IsSkippedWithoutLibvterm) {
+  GTEST_SKIP() << "libvterm is not installed: the renderer's frames are not checked on a "
+                  "terminal emulator's screen";
+}
+
+#endif  // RIVEX_WITH_VTERM
 
 }  // namespace
 }  // namespace rivex
