@@ -1298,6 +1298,10 @@ TEST(TerminalHost, TheModesChangedAreSavedAndGivenBackOnEveryWayOut) {
     EXPECT_EQ(child.Wait(), c.status) << c.name;
     EXPECT_EQ(ModesAfter(child.output, kUsersModes, true), kUsersModes) << c.name;
     EXPECT_EQ(ModesAfter(child.output, kUsersModes, false), kUsualModes) << c.name;
+    // A user who keeps autowrap off has it off after the final screen too.
+    PrivateModes no_wrap = kUsersModes;
+    no_wrap[7] = false;
+    EXPECT_EQ(ModesAfter(child.output, no_wrap, true), no_wrap) << c.name;
   }
 }
 

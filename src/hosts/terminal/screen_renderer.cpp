@@ -481,11 +481,13 @@ std::string FinalScreenBytes(const Frame& frame, ColourDepth depth, const GlyphS
   };
   // Every cell is written, the black blanks too: erased cells would take the terminal's own
   // background. Autowrap is off meanwhile, so that a terminal narrower than 80 columns cuts
-  // the rows instead of folding them; it is on again, as the way out leaves it, at the end.
-  std::string out = "\x1b[?7l";
+  // the rows instead of folding them; then it is the user's again, as the way out left it:
+  // saved first (XTSAVE) and restored at the end, set on before that where no terminal keeps
+  // saved modes, as most start.
+  std::string out = "\x1b[?7s\x1b[?7l";
   out += SgrRows(cells, kScreenColumns, "\r\n", colours, write);
   AppendNormalCharsets(out, charset);
-  return out + "\x1b[?7h";
+  return out + "\x1b[?7h\x1b[?7r";
 }
 
 }  // namespace rivex
