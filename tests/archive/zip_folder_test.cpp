@@ -156,6 +156,55 @@ TEST(ArchiveFolderChoice, IssuesInSeveralFoldersAskForOne) {
   }
 }
 
+// A folder named on the command line that only a folder's own record names is the folder,
+// empty; one that is not in the archive is named as it was given.
+TEST(ArchiveFolderChoice, AFolderNamedIsOneTheArchiveHoldsEvenEmpty) {
+  TempDir dir;
+  testing::WriteZip("MAGS.ZIP", {{"1995/ZYRAN.001", "a"}, {"empty/", "", true}});
+  const std::unique_ptr<ZipFolder> folder = OpenArchive("MAGS.ZIP/empty");
+  EXPECT_EQ(folder->folder(), "empty");
+  EXPECT_EQ(Names(*folder), std::vector<std::string>{});
+  for (const std::string inner : {"./1996//", "../1995", "1995/ZYRAN.001"}) {
+    EXPECT_EQ(OpenError("MAGS.ZIP", inner), "MAGS.ZIP: the archive has no folder " + inner);
+  }
+}
+
+// Of two members of one name, the first in the archive is the one found: its bytes, and
+// whether it is a file or a folder.
+TEST(ArchiveFolderChoice, TheFirstOfTwoMembersOfOneNameIsTheOneFound) {
+  struct Case {
+    const char* what;
+    std::vector<ZipMember> members;
+    std::vector<std::string> names;
+    std::string bytes;  // of NOTE, when it is a file
+  };
+  const Case cases[] = {
+      {"two files", {{"NOTE", "first\r\n"}, {"NOTE", "second\r\n"}}, {"NOTE"}, "first\r\n"},
+      {"a file, then a folder", {{"NOTE", "file\r\n"}, {"NOTE/IN.TXT", "x"}}, {"NOTE"}, "file\r\n"},
+      {"a folder, then a file", {{"NOTE/IN.TXT", "x"}, {"NOTE", "file\r\n"}}, {"NOTE/"}, ""},
+      {"a folder's record, then a file",
+       {{"NOTE/", "", true}, {"NOTE", "file\r\n"}, {"A.TXT", "a"}},
+       {"A.TXT", "NOTE/"},
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    testing::WriteZip("A.ZIP", c.members);
+    ZipFolder folder("A.ZIP");
+    EXPECT_EQ(Names(folder), c.names);
+    DosFolder::Opened opened = folder.Open("NOTE");
+    if (c.bytes.empty()) {
+      EXPECT_EQ(opened.error, dos_error::kAccessDenied);
+      continue;
+    }
+    ASSERT_NE(opened.reader, nullptr);
+    std::string read(64, '\0');
+    const std::ptrdiff_t n = opened.reader->Read(reinterpret_cast<std::uint8_t*>(read.data()), 64);
+    EXPECT_EQ(read.substr(0, n > 0 ? static_cast<std::size_t>(n) : 0), c.bytes);
+  }
+}
+
 // Damage to the archive's directory, or a file that is no archive, ends before the program
 // starts, with a message that names the archive.
 TEST(DamagedArchive, EndsBeforeTheProgramStartsWithAClearMessage) {

@@ -128,9 +128,18 @@ struct Span {
   Refuse(source, "neither a folder nor a ZIP archive");
 }
 
-End ReadEnd(const ZipFolder::Source& source) {
-  // The end record is the last 22 bytes and a comment of up to 65,535; the last signature
-  // whose comment ends the file is taken, else the last whose comment fits in it.
+[[noreturn]] void RefuseSplit(const ZipFolder::Source& source) {
+  Refuse(source, "the archive is one part of a split archive, which rivex cannot read");
+}
+
+// A count of the archive's, in a message.
+std::string Counted(std::uint64_t n) {
+  return Count(static_cast<long long>(n));
+}
+
+// The last bytes of the file, where the end record is: its 22 bytes and a comment of up
+// to 65,535.
+std::vector<std::uint8_t> ReadTail(const ZipFolder::Source& source) {
   const std::size_t tail =
       static_cast<std::size_t>(std::min<std::uint64_t>(source.size, kEndBytes + 0xFFFF));
   if (tail < kEndBytes) NoEnd(source);
@@ -140,59 +149,202 @@ End ReadEnd(const ZipFolder::Source& source) {
     Refuse(source, std::string("the archive cannot be read (") + std::strerror(errno) + ")");
   }
   if (got != static_cast<std::ptrdiff_t>(tail)) Damaged(source, "it is shorter than it was");
-  std::optional<std::size_t> found, loose;
-  for (std::size_t p = tail - kEndBytes + 1; p-- > 0;) {
-    if (U32(&bytes[p]) != kEndOfDirectory) continue;
-    const std::size_t comment = U16(&bytes[p + 20]);
-    if (p + kEndBytes + comment == tail) {
-      found = p;
-      break;
-    }
-    if (!loose && p + kEndBytes + comment <= tail) loose = p;
+  return bytes;
+}
+
+// Where the end record is in the tail: the last signature whose comment ends the file, else
+// the last whose comment fits in it.
+std::optional<std::size_t> FindEndRecord(const std::vector<std::uint8_t>& tail) {
+  std::optional<std::size_t> loose;
+  for (std::size_t p = tail.size() - kEndBytes + 1; p-- > 0;) {
+    if (U32(&tail[p]) != kEndOfDirectory) continue;
+    const std::size_t comment_end = p + kEndBytes + U16(&tail[p + 20]);
+    if (comment_end == tail.size()) return p;
+    if (!loose && comment_end <= tail.size()) loose = p;
   }
-  if (!found) found = loose;
+  return loose;
+}
+
+// Where the ZIP64 locator right before the end record at `end_at` points, or nothing when
+// there is no locator.
+std::optional<std::uint64_t> Zip64Locator(const ZipFolder::Source& source, std::uint64_t end_at) {
+  std::uint8_t locator[kLocatorBytes];
+  if (end_at < kLocatorBytes ||
+      ReadAt(source.fd, end_at - kLocatorBytes, locator, kLocatorBytes) !=
+          static_cast<std::ptrdiff_t>(kLocatorBytes) ||
+      U32(locator) != kZip64Locator) {
+    return std::nullopt;
+  }
+  return U64(locator + 8);
+}
+
+// Whether ZIP64's end record is at `at`, wholly before `before`; read into `record` when
+// it is.
+bool Zip64EndAt(const ZipFolder::Source& source, std::uint64_t at, std::uint64_t before,
+                std::uint8_t (&record)[kZip64EndBytes]) {
+  return at <= before && before - at >= kZip64EndBytes &&
+         ReadAt(source.fd, at, record, kZip64EndBytes) ==
+             static_cast<std::ptrdiff_t>(kZip64EndBytes) &&
+         U32(record) == kZip64End;
+}
+
+// ZIP64's end record in place of the end record: where the locator points, else right
+// before the locator (where it is when the archive has bytes in front of it).
+void ReadZip64End(const ZipFolder::Source& source, std::uint64_t pointed, End& end) {
+  const std::uint64_t before = end.at - kLocatorBytes;
+  const std::uint64_t right_before = before - std::min<std::uint64_t>(before, kZip64EndBytes);
+  std::uint8_t record[kZip64EndBytes];
+  if (Zip64EndAt(source, pointed, before, record)) {
+    end.at = pointed;
+  } else if (Zip64EndAt(source, right_before, before, record)) {
+    end.at = right_before;
+  } else {
+    Damaged(source, "its ZIP64 end record cannot be found");
+  }
+  end.zip64 = true;
+  if (U32(record + 16) != 0 || U32(record + 20) != 0) RefuseSplit(source);
+  end.entries = U64(record + 32);
+  end.directory_bytes = U64(record + 40);
+  end.directory_offset = U64(record + 48);
+}
+
+End ReadEnd(const ZipFolder::Source& source) {
+  const std::vector<std::uint8_t> tail = ReadTail(source);
+  const std::optional<std::size_t> found = FindEndRecord(tail);
   if (!found) NoEnd(source);
-  const std::uint8_t* e = &bytes[*found];
+  const std::uint8_t* e = &tail[*found];
   End end;
-  end.at = source.size - tail + *found;
+  end.at = source.size - tail.size() + *found;
   end.entries = U16(e + 10);
   end.directory_bytes = U32(e + 12);
   end.directory_offset = U32(e + 16);
-  const bool one_disk = U16(e + 4) == 0 && U16(e + 6) == 0;
-
-  // The ZIP64 locator right before it points to the ZIP64 end record, which is most often
-  // right before the locator (where it is when the archive has bytes in front of it).
-  std::uint8_t locator[kLocatorBytes];
-  if (end.at >= kLocatorBytes &&
-      ReadAt(source.fd, end.at - kLocatorBytes, locator, kLocatorBytes) ==
-          static_cast<std::ptrdiff_t>(kLocatorBytes) &&
-      U32(locator) == kZip64Locator) {
-    const std::uint64_t before = end.at - kLocatorBytes;
-    std::uint8_t record[kZip64EndBytes];
-    bool read = false;
-    for (const std::uint64_t at :
-         {U64(locator + 8), before - std::min<std::uint64_t>(before, kZip64EndBytes)}) {
-      if (at > before || before - at < kZip64EndBytes) continue;
-      if (ReadAt(source.fd, at, record, kZip64EndBytes) ==
-              static_cast<std::ptrdiff_t>(kZip64EndBytes) &&
-          U32(record) == kZip64End) {
-        end.at = at;
-        read = true;
-        break;
-      }
-    }
-    if (!read) Damaged(source, "its ZIP64 end record cannot be found");
-    end.zip64 = true;
-    if (U32(record + 16) != 0 || U32(record + 20) != 0) {
-      Refuse(source, "the archive is one part of a split archive, which rivex cannot read");
-    }
-    end.entries = U64(record + 32);
-    end.directory_bytes = U64(record + 40);
-    end.directory_offset = U64(record + 48);
-  } else if (!one_disk) {
-    Refuse(source, "the archive is one part of a split archive, which rivex cannot read");
+  // The ZIP64 locator right before it points to the ZIP64 end record, which counts in
+  // place of the end record; without one, the end record's disks say whether the archive
+  // is whole.
+  if (const std::optional<std::uint64_t> pointed = Zip64Locator(source, end.at)) {
+    ReadZip64End(source, *pointed, end);
+  } else if (U16(e + 4) != 0 || U16(e + 6) != 0) {
+    RefuseSplit(source);
   }
   return end;
+}
+
+// What the end says of the directory, against the caps and the file: checked before any
+// record is read.
+void CheckEnd(const ZipFolder::Source& source, const End& end) {
+  if (end.entries > ZipLimits::kMembers) {
+    Refuse(source, "the archive holds " + Counted(end.entries) + " members, more than the " +
+                       Counted(ZipLimits::kMembers) + " rivex reads");
+  }
+  if (end.directory_bytes > ZipLimits::kDirectoryBytes) {
+    Refuse(source, "the archive's directory of members takes " + Counted(end.directory_bytes) +
+                       " bytes, more than the " + Counted(ZipLimits::kDirectoryBytes) +
+                       " rivex reads");
+  }
+  if (end.directory_bytes > end.at || end.directory_offset > end.at - end.directory_bytes) {
+    Damaged(source, "its directory of members does not fit in it");
+  }
+  if (end.entries * kCentralBytes > end.directory_bytes) {
+    Damaged(source, "its directory of members is too short for the " + Counted(end.entries) +
+                        " members it counts");
+  }
+}
+
+// Where the directory begins, and what every offset is shifted by.
+struct DirectoryPlace {
+  std::uint64_t at = 0;
+  std::uint64_t shift = 0;
+};
+
+// The directory ends where the end record begins; bytes before it that the offsets do not
+// count (a program that unpacks the archive, in front of it) shift every offset. An archive
+// whose directory stands where its offset says has no such bytes.
+DirectoryPlace PlaceDirectory(const ZipFolder::Source& source, const End& end) {
+  const std::uint64_t ending = end.at - end.directory_bytes;
+  if (ending == end.directory_offset) return {ending, 0};
+  std::uint8_t signature[4];
+  if (ReadAt(source.fd, end.directory_offset, signature, 4) == 4 &&
+      U32(signature) == kCentralHeader) {
+    return {end.directory_offset, 0};
+  }
+  return {ending, ending - end.directory_offset};
+}
+
+// A record of the directory: its values, ZIP64's applied, and its name and Unicode path
+// field as stored, good until the next record is read.
+struct DirectoryRecord {
+  std::uint16_t made_by = 0, flags = 0, method = 0;
+  std::uint32_t crc = 0, external = 0;
+  std::uint64_t compressed = 0, size = 0, offset = 0, disk = 0;
+  std::string_view stored, unicode_field;
+};
+
+// ZIP64's extra field: the values that do not fit in the record, each only when the
+// record's is full, in this order.
+void TakeZip64Field(const std::uint8_t* field, std::size_t length, DirectoryRecord& r) {
+  std::size_t k = 0;
+  const auto take = [&](std::uint64_t& value, std::uint64_t full, std::size_t bytes) {
+    if (value != full || k + bytes > length) return;
+    value = bytes == 8 ? U64(field + k) : U32(field + k);
+    k += bytes;
+  };
+  take(r.size, 0xFFFFFFFF, 8);
+  take(r.compressed, 0xFFFFFFFF, 8);
+  take(r.offset, 0xFFFFFFFF, 8);
+  take(r.disk, 0xFFFF, 4);
+}
+
+// The extra fields the index reads: ZIP64's, and the Info-ZIP Unicode path.
+void ReadExtraFields(const std::uint8_t* extra, std::size_t extra_size, DirectoryRecord& r) {
+  for (std::size_t at = 0; at + 4 <= extra_size;) {
+    const std::uint16_t id = U16(extra + at);
+    const std::size_t length = U16(extra + at + 2);
+    if (at + 4 + length > extra_size) break;
+    const std::uint8_t* field = extra + at + 4;
+    if (id == 0x0001) {
+      TakeZip64Field(field, length, r);
+    } else if (id == 0x7075) {
+      r.unicode_field = std::string_view(reinterpret_cast<const char*>(field), length);
+    }
+    at += 4 + length;
+  }
+}
+
+// The next record of the directory, read whole, and the stretch past it; `records` counts
+// it, and no more than the cap are read.
+DirectoryRecord ReadRecord(ZipFolder::Source& source, DirectoryStretch& stretch,
+                           std::uint64_t& records) {
+  const std::uint8_t* r = stretch.Peek(kCentralBytes);
+  if (r == nullptr || U32(r) != kCentralHeader) {
+    Damaged(source,
+            "record " + Counted(records + 1) + " of its directory of members cannot be read");
+  }
+  const std::size_t name_size = U16(r + 28), extra_size = U16(r + 30), comment_size = U16(r + 32);
+  const std::size_t record_size = kCentralBytes + name_size + extra_size + comment_size;
+  r = stretch.Peek(record_size);
+  if (r == nullptr) {
+    Damaged(source,
+            "record " + Counted(records + 1) + " of its directory of members runs past its end");
+  }
+  if (++records > ZipLimits::kMembers) {
+    Refuse(source, "the archive holds more than " + Counted(ZipLimits::kMembers) +
+                       " members, more than rivex reads");
+  }
+  ++source.counts.directory_records;
+  DirectoryRecord record;
+  record.made_by = U16(r + 4);
+  record.flags = U16(r + 8);
+  record.method = U16(r + 10);
+  record.crc = U32(r + 16);
+  record.compressed = U32(r + 20);
+  record.size = U32(r + 24);
+  record.disk = U16(r + 34);
+  record.external = U32(r + 38);
+  record.offset = U32(r + 42);
+  record.stored = std::string_view(reinterpret_cast<const char*>(r + kCentralBytes), name_size);
+  ReadExtraFields(r + kCentralBytes + name_size, extra_size, record);
+  stretch.Skip(record_size);
+  return record;
 }
 
 // The name as stored, as UTF-8: as it is when the flag says it is UTF-8, else the Info-ZIP
@@ -294,180 +446,141 @@ const char* WhyLeftOut(Out out) {
 static_assert(ZipLimits::kPathDepth == 64 && ZipLimits::kPathBytes == 4096,
               "WhyLeftOut tells the limits");
 
+// Where the member of the `record`th record lies: wholly before the directory, which
+// CheckPlaces makes sure of for every member at once.
+Span SpanOf(const DirectoryRecord& r, std::uint64_t record, std::uint64_t file_size,
+            std::uint64_t shift) {
+  Span span;
+  span.record = static_cast<std::uint32_t>(record);
+  span.from = std::min(r.offset, file_size) + shift;
+  span.to = r.offset > file_size || r.compressed > file_size
+                ? UINT64_MAX
+                : span.from + kLocalHeaderBytes + r.stored.size() + r.compressed;
+  return span;
+}
+
+ZipFolder::Member MemberOf(const DirectoryRecord& r, std::uint64_t offset, EntryKind kind,
+                           std::size_t path_at, std::size_t path_end) {
+  ZipFolder::Member m;
+  m.offset = offset;
+  m.compressed = r.compressed;
+  m.size = r.size;
+  m.crc = r.crc;
+  m.path_at = static_cast<std::uint32_t>(path_at);
+  m.path_size = static_cast<std::uint16_t>(path_end - path_at);
+  m.name_size = static_cast<std::uint16_t>(r.stored.size());
+  m.method = r.method;
+  m.flags = r.flags;
+  m.kind = kind;
+  m.problem = ProblemOf(r.flags, r.method, r.size, r.compressed);
+  return m;
+}
+
+// The member of the record in the index under its cleaned path `text`, at `offset`, or
+// counted among those left out (the first few named, with why); a folder's record whose
+// path is the top level ("./") is neither. Its place among the index's members, or Span::kNotKept.
+std::uint32_t Keep(const ZipFolder::Source& source, const DirectoryRecord& r,
+                   const std::string& text, std::uint64_t offset, Index& index) {
+  const bool slash = !text.empty() && text.back() == '/';
+  const EntryKind kind = KindOf(r.made_by, r.external, slash);
+  const std::size_t names_before = index.names.size();
+  const Out out = CleanPath(text, kind == EntryKind::kDirectory, index.names);
+  if (out != Out::kKept) {
+    ++index.left_out_count;
+    if (index.left_out.size() < kMostExamples) {
+      index.left_out.push_back(Shortened(text) + " (" + WhyLeftOut(out) + ")");
+    }
+    return Span::kNotKept;
+  }
+  if (index.names.size() == names_before && kind == EntryKind::kDirectory) return Span::kNotKept;
+  if (index.names.size() > ZipLimits::kNameBytes) {
+    Refuse(source, "the names of the archive's members come to more than " +
+                       Counted(ZipLimits::kNameBytes) + " bytes, more than rivex keeps");
+  }
+  index.members.push_back(MemberOf(r, offset, kind, names_before, index.names.size()));
+  return static_cast<std::uint32_t>(index.members.size() - 1);
+}
+
+// Every record of the directory in its turn, into the index and the members' places; how
+// many there are.
+std::uint64_t ReadRecords(ZipFolder::Source& source, const End& end,
+                          const DirectoryPlace& directory, Index& index, std::vector<Span>& spans) {
+  DirectoryStretch stretch(source.fd, directory.at, directory.at + end.directory_bytes);
+  std::string text;  // the name being read, as UTF-8
+  std::uint64_t records = 0;
+  while (!stretch.AtEnd()) {
+    const DirectoryRecord r = ReadRecord(source, stretch, records);
+    DecodeName(r.stored, (r.flags & 0x0800) != 0, r.unicode_field, text);
+    if (r.disk != 0) RefuseSplit(source);
+    Span span = SpanOf(r, records, source.size, directory.shift);
+    span.member = Keep(source, r, text, span.from, index);
+    spans.push_back(span);
+  }
+  return records;
+}
+
+// The records against the end's count of members, which in 16 bits is the count modulo
+// 65,536.
+void CheckCount(const ZipFolder::Source& source, const End& end, std::uint64_t records) {
+  if (end.zip64 ? records != end.entries : records % 0x10000 != end.entries) {
+    Damaged(source, "its directory holds " + Counted(records) + " members where its end counts " +
+                        Counted(end.entries));
+  }
+}
+
+// A member in a message: its path, or its record when it was left out of the index.
+std::string NameOf(const Index& index, const Span& s) {
+  return s.member == Span::kNotKept ? "member " + Count(s.record) + " of the directory"
+                                    : Shortened(index.PathOf(index.members[s.member]));
+}
+
+// A member that reaches past where the member after it (`after`, none when it is the last)
+// or the directory begins: outside the members when it begins past the directory, else a
+// zip bomb's.
+[[noreturn]] void RefuseOverlap(const ZipFolder::Source& source, const Index& index,
+                                const Span& span, const Span* after, std::uint64_t directory) {
+  if (span.from >= directory) {
+    Damaged(source, NameOf(index, span) + " lies outside the archive's members");
+  }
+  Refuse(source,
+         "the archive is refused: invalid zip file with overlapped components "
+         "(possible zip bomb): " +
+             NameOf(index, span) +
+             (after == nullptr || after->from >= directory
+                  ? " runs into the archive's directory of members"
+                  : " and " + NameOf(index, *after) + " share bytes"));
+}
+
+// No two members share bytes, and none reaches into the directory, as unzip has it: a zip
+// bomb makes many members of one stretch of data. Each member may read up to the next
+// one's header, which becomes its limit.
+void CheckPlaces(const ZipFolder::Source& source, std::uint64_t directory, Index& index,
+                 std::vector<Span>& spans) {
+  std::sort(spans.begin(), spans.end(),
+            [](const Span& a, const Span& b) { return a.from < b.from; });
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    const Span* after = i + 1 == spans.size() ? nullptr : &spans[i + 1];
+    const std::uint64_t next = after == nullptr ? directory : after->from;
+    if (spans[i].to > next) RefuseOverlap(source, index, spans[i], after, directory);
+    if (spans[i].member != Span::kNotKept) index.members[spans[i].member].limit = next;
+  }
+}
+
 }  // namespace
 
+// The end of the directory and what it says, each record in its turn, the count of them,
+// then the members' places against one another.
 Index ReadIndex(ZipFolder::Source& source) {
   const End end = ReadEnd(source);
-  if (end.entries > ZipLimits::kMembers) {
-    Refuse(source, "the archive holds " + Count(static_cast<long long>(end.entries)) +
-                       " members, more than the " +
-                       Count(static_cast<long long>(ZipLimits::kMembers)) + " rivex reads");
-  }
-  if (end.directory_bytes > ZipLimits::kDirectoryBytes) {
-    Refuse(source, "the archive's directory of members takes " +
-                       Count(static_cast<long long>(end.directory_bytes)) +
-                       " bytes, more than the " +
-                       Count(static_cast<long long>(ZipLimits::kDirectoryBytes)) + " rivex reads");
-  }
-  if (end.directory_bytes > end.at || end.directory_offset > end.at - end.directory_bytes) {
-    Damaged(source, "its directory of members does not fit in it");
-  }
-  if (end.entries * kCentralBytes > end.directory_bytes) {
-    Damaged(source, "its directory of members is too short for the " +
-                        Count(static_cast<long long>(end.entries)) + " members it counts");
-  }
-  // The directory ends where the end record begins; bytes before it that the offsets do
-  // not count (a program that unpacks the archive, in front of it) shift every offset. An
-  // archive whose directory stands where its offset says has no such bytes.
-  std::uint64_t directory = end.at - end.directory_bytes;
-  std::uint64_t shift = directory - end.directory_offset;
-  if (shift != 0) {
-    std::uint8_t signature[4];
-    if (ReadAt(source.fd, end.directory_offset, signature, 4) == 4 &&
-        U32(signature) == kCentralHeader) {
-      directory = end.directory_offset;
-      shift = 0;
-    }
-  }
-
+  CheckEnd(source, end);
+  const DirectoryPlace directory = PlaceDirectory(source, end);
   Index index;
   std::vector<Span> spans;
   spans.reserve(static_cast<std::size_t>(end.entries));
   index.members.reserve(static_cast<std::size_t>(end.entries));
-  DirectoryStretch stretch(source.fd, directory, directory + end.directory_bytes);
-  std::string text;  // the name being read, as UTF-8
-  std::uint64_t records = 0;
-  while (!stretch.AtEnd()) {
-    const std::uint8_t* r = stretch.Peek(kCentralBytes);
-    if (r == nullptr || U32(r) != kCentralHeader) {
-      Damaged(source, "record " + Count(static_cast<long long>(records + 1)) +
-                          " of its directory of members cannot be read");
-    }
-    const std::size_t name_size = U16(r + 28), extra_size = U16(r + 30), comment_size = U16(r + 32);
-    const std::size_t record_size = kCentralBytes + name_size + extra_size + comment_size;
-    r = stretch.Peek(record_size);
-    if (r == nullptr) {
-      Damaged(source, "record " + Count(static_cast<long long>(records + 1)) +
-                          " of its directory of members runs past its end");
-    }
-    if (++records > ZipLimits::kMembers) {
-      Refuse(source, "the archive holds more than " +
-                         Count(static_cast<long long>(ZipLimits::kMembers)) +
-                         " members, more than rivex reads");
-    }
-    ++source.counts.directory_records;
-
-    const std::uint16_t made_by = U16(r + 4), flags = U16(r + 8), method = U16(r + 10);
-    const std::uint32_t crc = U32(r + 16), external = U32(r + 38);
-    std::uint64_t compressed = U32(r + 20), size = U32(r + 24), offset = U32(r + 42);
-    std::uint32_t disk = U16(r + 34);
-    const std::string_view stored(reinterpret_cast<const char*>(r + kCentralBytes), name_size);
-    std::string_view unicode_field;
-    // The extra fields: ZIP64's sizes and offset, for the values that do not fit in the
-    // record, in this order; and the Info-ZIP Unicode path.
-    const std::uint8_t* extra = r + kCentralBytes + name_size;
-    for (std::size_t at = 0; at + 4 <= extra_size;) {
-      const std::uint16_t id = U16(extra + at);
-      const std::size_t length = U16(extra + at + 2);
-      if (at + 4 + length > extra_size) break;
-      const std::uint8_t* field = extra + at + 4;
-      if (id == 0x0001) {
-        std::size_t k = 0;
-        const auto take = [&](std::uint64_t& value, std::uint64_t full, std::size_t bytes) {
-          if (value != full || k + bytes > length) return;
-          value = bytes == 8 ? U64(field + k) : U32(field + k);
-          k += bytes;
-        };
-        take(size, 0xFFFFFFFF, 8);
-        take(compressed, 0xFFFFFFFF, 8);
-        take(offset, 0xFFFFFFFF, 8);
-        std::uint64_t wide_disk = disk;
-        take(wide_disk, 0xFFFF, 4);
-        disk = static_cast<std::uint32_t>(wide_disk);
-      } else if (id == 0x7075) {
-        unicode_field = std::string_view(reinterpret_cast<const char*>(field), length);
-      }
-      at += 4 + length;
-    }
-    DecodeName(stored, (flags & 0x0800) != 0, unicode_field, text);
-    stretch.Skip(record_size);
-    if (disk != 0) {
-      Refuse(source, "the archive is one part of a split archive, which rivex cannot read");
-    }
-
-    // Where the member lies: wholly before the directory, which the check below makes sure
-    // of for every member at once.
-    Span span;
-    span.record = static_cast<std::uint32_t>(records);
-    span.from = std::min(offset, source.size) + shift;
-    span.to = offset > source.size || compressed > source.size
-                  ? UINT64_MAX
-                  : span.from + kLocalHeaderBytes + name_size + compressed;
-
-    const bool slash = !text.empty() && text.back() == '/';
-    const EntryKind kind = KindOf(made_by, external, slash);
-    const std::size_t names_before = index.names.size();
-    const Out out = CleanPath(text, kind == EntryKind::kDirectory, index.names);
-    if (out != Out::kKept) {
-      ++index.left_out_count;
-      if (index.left_out.size() < kMostExamples) {
-        index.left_out.push_back(Shortened(text) + " (" + WhyLeftOut(out) + ")");
-      }
-    } else if (index.names.size() > names_before || kind != EntryKind::kDirectory) {
-      if (index.names.size() > ZipLimits::kNameBytes) {
-        Refuse(source, "the names of the archive's members come to more than " +
-                           Count(static_cast<long long>(ZipLimits::kNameBytes)) +
-                           " bytes, more than rivex keeps");
-      }
-      ZipFolder::Member m;
-      m.offset = span.from;
-      m.compressed = compressed;
-      m.size = size;
-      m.crc = crc;
-      m.path_at = static_cast<std::uint32_t>(names_before);
-      m.path_size = static_cast<std::uint16_t>(index.names.size() - names_before);
-      m.name_size = static_cast<std::uint16_t>(name_size);
-      m.method = method;
-      m.flags = flags;
-      m.kind = kind;
-      m.problem = ProblemOf(flags, method, size, compressed);
-      span.member = static_cast<std::uint32_t>(index.members.size());
-      index.members.push_back(m);
-    }
-    spans.push_back(span);
-  }
-  if (end.zip64 ? records != end.entries : records % 0x10000 != end.entries) {
-    Damaged(source, "its directory holds " + Count(static_cast<long long>(records)) +
-                        " members where its end counts " +
-                        Count(static_cast<long long>(end.entries)));
-  }
-
-  // No two members share bytes, and none reaches into the directory, as unzip has it: a
-  // zip bomb makes many members of one stretch of data. Each member may read up to the
-  // next one's header.
-  std::sort(spans.begin(), spans.end(),
-            [](const Span& a, const Span& b) { return a.from < b.from; });
-  const auto name_of = [&](const Span& s) {
-    return s.member == Span::kNotKept ? "member " + Count(s.record) + " of the directory"
-                                      : Shortened(index.PathOf(index.members[s.member]));
-  };
-  for (std::size_t i = 0; i < spans.size(); ++i) {
-    const bool last = i + 1 == spans.size();
-    const std::uint64_t next = last ? directory : spans[i + 1].from;
-    if (spans[i].to > next) {
-      if (spans[i].from >= directory) {
-        Damaged(source, name_of(spans[i]) + " lies outside the archive's members");
-      }
-      Refuse(source,
-             "the archive is refused: invalid zip file with overlapped components "
-             "(possible zip bomb): " +
-                 name_of(spans[i]) +
-                 (last || spans[i + 1].from >= directory
-                      ? " runs into the archive's directory of members"
-                      : " and " + name_of(spans[i + 1]) + " share bytes"));
-    }
-    if (spans[i].member != Span::kNotKept) index.members[spans[i].member].limit = next;
-  }
+  const std::uint64_t records = ReadRecords(source, end, directory, index, spans);
+  CheckCount(source, end, records);
+  CheckPlaces(source, directory.at, index, spans);
   source.counts.name_bytes = index.names.size();
   return index;
 }

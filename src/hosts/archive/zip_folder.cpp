@@ -54,6 +54,69 @@ std::optional<std::string_view> Below(std::string_view path, std::string_view fo
   return path.substr(folder.size() + 1);
 }
 
+// The archive file, open: only a regular file is an archive, and opening never waits on a
+// FIFO.
+std::shared_ptr<ZipFolder::Source> OpenSource(const std::string& path) {
+  const OpenedFile file = OpenRegularFile(path);
+  if (!file) {
+    throw ArchiveError(path + ": " +
+                       (file.error != 0 ? file.Why() : "neither a folder nor a ZIP archive"));
+  }
+  return std::make_shared<ZipFolder::Source>(file.fd, static_cast<std::uint64_t>(file.size), path);
+}
+
+// Whether the archive holds `folder` ("" the top level, which it always holds): a member
+// below it, or a folder's own record that names it.
+bool HoldsFolder(const zip::Index& index, std::string_view folder) {
+  if (folder.empty()) return true;
+  return std::any_of(index.members.begin(), index.members.end(), [&](const ZipFolder::Member& m) {
+    const std::string_view p = index.PathOf(m);
+    return Below(p, folder).has_value() || (m.kind == EntryKind::kDirectory && p == folder);
+  });
+}
+
+// The folder named on the command line, cleaned; one the archive does not hold refuses it,
+// named as it was given.
+std::string NamedFolder(const zip::Index& index, const std::string& inner,
+                        const std::string& archive) {
+  const std::optional<std::string> cleaned = CleanInner(inner);
+  if (!cleaned || !HoldsFolder(index, *cleaned)) {
+    throw ArchiveError(archive + ": the archive has no folder " + inner);
+  }
+  return *cleaned;
+}
+
+// The folders that hold an issue file, "" for the top level.
+std::set<std::string_view> FoldersOfIssues(const zip::Index& index) {
+  std::set<std::string_view> holding;
+  for (const ZipFolder::Member& m : index.members) {
+    if (m.kind != EntryKind::kFile) continue;
+    const std::string_view p = index.PathOf(m);
+    const std::size_t slash = p.rfind('/');
+    if (IsIssueFile(slash == std::string_view::npos ? p : p.substr(slash + 1))) {
+      holding.insert(slash == std::string_view::npos ? std::string_view() : p.substr(0, slash));
+    }
+  }
+  return holding;
+}
+
+// The folder DOS sees when none is named: the top level, or when that holds no issue file,
+// the one folder that does. Issues in several folders inside and none at the top refuse the
+// archive, with a few of the folders named.
+std::string FolderOfIssues(const zip::Index& index, const std::string& archive) {
+  const std::set<std::string_view> holding = FoldersOfIssues(index);
+  if (holding.size() == 1) return std::string(*holding.begin());
+  if (holding.size() > 1 && holding.count("") == 0) {
+    std::vector<std::string> names;
+    names.reserve(holding.size());
+    for (const std::string_view f : holding) names.push_back(zip::Shortened(f));
+    throw ArchiveError(archive + ": the archive holds issues in several folders (" +
+                       CutList(names, kFoldersNamed) + "); name one, as in " + archive + "/" +
+                       std::string(*holding.begin()));
+  }
+  return "";
+}
+
 }  // namespace
 
 ArchiveError::ArchiveError(const std::string& message) : std::runtime_error(VisibleText(message)) {}
@@ -61,53 +124,19 @@ ArchiveError::ArchiveError(const std::string& message) : std::runtime_error(Visi
 ZipFolder::~ZipFolder() = default;
 
 ZipFolder::ZipFolder(const std::string& path, const std::optional<std::string>& inner)
-    : name_(path) {
-  // Opening never waits on a FIFO; only a regular file is an archive.
-  const OpenedFile file = OpenRegularFile(path);
-  if (!file) {
-    throw ArchiveError(name_ + ": " +
-                       (file.error != 0 ? file.Why() : "neither a folder nor a ZIP archive"));
-  }
-  source_ = std::make_shared<Source>(file.fd, static_cast<std::uint64_t>(file.size), name_);
+    : source_(OpenSource(path)), name_(path) {
   zip::Index index = zip::ReadIndex(*source_);
   left_out_ = std::move(index.left_out);
   left_out_count_ = index.left_out_count;
-
-  // The folder DOS sees.
-  if (inner) {
-    const auto cleaned = CleanInner(*inner);
-    bool found = cleaned && cleaned->empty();
-    for (std::size_t k = 0; cleaned && !found && k < index.members.size(); ++k) {
-      const Member& m = index.members[k];
-      const std::string_view p = index.PathOf(m);
-      found = Below(p, *cleaned).has_value() || (m.kind == EntryKind::kDirectory && p == *cleaned);
-    }
-    if (!found) throw ArchiveError(name_ + ": the archive has no folder " + *inner);
-    folder_ = *cleaned;
-  } else {
-    std::set<std::string_view> holding;  // the folders that hold an issue file
-    for (const Member& m : index.members) {
-      if (m.kind != EntryKind::kFile) continue;
-      const std::string_view p = index.PathOf(m);
-      const std::size_t slash = p.rfind('/');
-      if (IsIssueFile(slash == std::string_view::npos ? p : p.substr(slash + 1))) {
-        holding.insert(slash == std::string_view::npos ? std::string_view() : p.substr(0, slash));
-      }
-    }
-    if (holding.size() == 1) folder_ = std::string(*holding.begin());
-    if (holding.size() > 1 && holding.count("") == 0) {
-      std::vector<std::string> names;
-      names.reserve(holding.size());
-      for (const std::string_view f : holding) names.push_back(zip::Shortened(f));
-      throw ArchiveError(name_ + ": the archive holds issues in several folders (" +
-                         CutList(names, kFoldersNamed) + "); name one, as in " + name_ + "/" +
-                         std::string(*holding.begin()));
-    }
-  }
-
-  // The entries of that folder: its members, and the folders below it that only the
-  // paths of their members name. The first of two members of one name is the one found.
+  folder_ = inner ? NamedFolder(index, *inner, name_) : FolderOfIssues(index, name_);
+  ListChildren(index);
   // The index's members stay, for the files among them to be opened; their paths go.
+  members_ = std::move(index.members);
+}
+
+// The entries of the folder DOS sees: its members, and the folders below it that only the
+// paths of their members name. The first of two members of one name is the one found.
+void ZipFolder::ListChildren(const zip::Index& index) {
   const auto entry_of = [&](std::size_t k) -> std::optional<std::string_view> {
     const auto rest = Below(index.PathOf(index.members[k]), folder_);
     if (!rest || rest->empty()) return std::nullopt;
@@ -133,7 +162,6 @@ ZipFolder::ZipFolder(const std::string& path, const std::optional<std::string>& 
       std::unique(children_.begin(), children_.end(),
                   [](const Child& a, const Child& b) { return a.entry.name == b.entry.name; }),
       children_.end());
-  members_ = std::move(index.members);
 }
 
 std::optional<std::vector<FolderEntry>> ZipFolder::List() {

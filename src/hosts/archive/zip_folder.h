@@ -45,6 +45,10 @@ struct ZipLimits {
   static constexpr std::size_t kPathBytes = 4096;
 };
 
+namespace zip {
+struct Index;
+}
+
 // Opening reads the archive's directory of members at its end, checks it (members that
 // overlap one another or the directory, as a zip bomb's do, refuse the archive) and keeps an
 // index of the members, in memory in proportion to the directory; it inflates nothing. A
@@ -91,6 +95,9 @@ class ZipFolder : public DosFolder {
     FolderEntry entry;
     std::size_t member = 0;  // its place in members_
   };
+
+  // The entries of folder_ from the index, into children_.
+  void ListChildren(const zip::Index& index);
 
   std::shared_ptr<Source> source_;
   std::string name_;  // the archive as its user named it, for messages
