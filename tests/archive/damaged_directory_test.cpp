@@ -172,6 +172,10 @@ TEST(ZipDirectory, TheEndsCountsAreCheckedBeforeARecordIsRead) {
          Poke(p.bytes, p.zip64_end + 40, 100'000'000, 8);
        },
        "A.ZIP: the archive holds 600,000 members, more than the 500,000 rivex reads"},
+      {"a count of members past the largest signed number, said as it stands", true,
+       [](Parts& p) { Poke(p.bytes, p.zip64_end + 32, 0xFF00'0000'0000'0002, 8); },
+       "A.ZIP: the archive holds 18,374,686,479,671,623,682 members, more than the 500,000 "
+       "rivex reads"},
       {"a larger directory than the cap, one that does not fit", true,
        [](Parts& p) { Poke(p.bytes, p.zip64_end + 40, 100'000'000, 8); },
        "A.ZIP: the archive's directory of members takes 100,000,000 bytes, more than the "

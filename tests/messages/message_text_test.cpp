@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -62,6 +64,9 @@ TEST(CountTest, MarksTheThousands) {
   EXPECT_EQ(Count(1000), "1,000");
   EXPECT_EQ(Count(1234567), "1,234,567");
   EXPECT_EQ(Count(-32768), "-32,768");
+  EXPECT_EQ(Count(std::numeric_limits<long long>::min()), "-9,223,372,036,854,775,808");
+  // A count read from a file is never shown as negative, however large.
+  EXPECT_EQ(UnsignedCount(std::numeric_limits<std::uint64_t>::max()), "18,446,744,073,709,551,615");
 }
 
 TEST(CutListTest, NamesTheFirstAndCountsTheRest) {

@@ -132,11 +132,6 @@ struct Span {
   Refuse(source, "the archive is one part of a split archive, which rivex cannot read");
 }
 
-// A count of the archive's, in a message.
-std::string Counted(std::uint64_t n) {
-  return Count(static_cast<long long>(n));
-}
-
 // The last bytes of the file, where the end record is: its 22 bytes and a comment of up
 // to 65,535.
 std::vector<std::uint8_t> ReadTail(const ZipFolder::Source& source) {
@@ -233,19 +228,19 @@ End ReadEnd(const ZipFolder::Source& source) {
 // record is read.
 void CheckEnd(const ZipFolder::Source& source, const End& end) {
   if (end.entries > ZipLimits::kMembers) {
-    Refuse(source, "the archive holds " + Counted(end.entries) + " members, more than the " +
-                       Counted(ZipLimits::kMembers) + " rivex reads");
+    Refuse(source, "the archive holds " + UnsignedCount(end.entries) + " members, more than the " +
+                       UnsignedCount(ZipLimits::kMembers) + " rivex reads");
   }
   if (end.directory_bytes > ZipLimits::kDirectoryBytes) {
-    Refuse(source, "the archive's directory of members takes " + Counted(end.directory_bytes) +
-                       " bytes, more than the " + Counted(ZipLimits::kDirectoryBytes) +
-                       " rivex reads");
+    Refuse(source, "the archive's directory of members takes " +
+                       UnsignedCount(end.directory_bytes) + " bytes, more than the " +
+                       UnsignedCount(ZipLimits::kDirectoryBytes) + " rivex reads");
   }
   if (end.directory_bytes > end.at || end.directory_offset > end.at - end.directory_bytes) {
     Damaged(source, "its directory of members does not fit in it");
   }
   if (end.entries * kCentralBytes > end.directory_bytes) {
-    Damaged(source, "its directory of members is too short for the " + Counted(end.entries) +
+    Damaged(source, "its directory of members is too short for the " + UnsignedCount(end.entries) +
                         " members it counts");
   }
 }
@@ -317,17 +312,17 @@ DirectoryRecord ReadRecord(ZipFolder::Source& source, DirectoryStretch& stretch,
   const std::uint8_t* r = stretch.Peek(kCentralBytes);
   if (r == nullptr || U32(r) != kCentralHeader) {
     Damaged(source,
-            "record " + Counted(records + 1) + " of its directory of members cannot be read");
+            "record " + UnsignedCount(records + 1) + " of its directory of members cannot be read");
   }
   const std::size_t name_size = U16(r + 28), extra_size = U16(r + 30), comment_size = U16(r + 32);
   const std::size_t record_size = kCentralBytes + name_size + extra_size + comment_size;
   r = stretch.Peek(record_size);
   if (r == nullptr) {
-    Damaged(source,
-            "record " + Counted(records + 1) + " of its directory of members runs past its end");
+    Damaged(source, "record " + UnsignedCount(records + 1) +
+                        " of its directory of members runs past its end");
   }
   if (++records > ZipLimits::kMembers) {
-    Refuse(source, "the archive holds more than " + Counted(ZipLimits::kMembers) +
+    Refuse(source, "the archive holds more than " + UnsignedCount(ZipLimits::kMembers) +
                        " members, more than rivex reads");
   }
   ++source.counts.directory_records;
@@ -495,7 +490,7 @@ std::uint32_t Keep(const ZipFolder::Source& source, const DirectoryRecord& r,
   if (index.names.size() == names_before && kind == EntryKind::kDirectory) return Span::kNotKept;
   if (index.names.size() > ZipLimits::kNameBytes) {
     Refuse(source, "the names of the archive's members come to more than " +
-                       Counted(ZipLimits::kNameBytes) + " bytes, more than rivex keeps");
+                       UnsignedCount(ZipLimits::kNameBytes) + " bytes, more than rivex keeps");
   }
   index.members.push_back(MemberOf(r, offset, kind, names_before, index.names.size()));
   return static_cast<std::uint32_t>(index.members.size() - 1);
@@ -523,8 +518,8 @@ std::uint64_t ReadRecords(ZipFolder::Source& source, const End& end,
 // 65,536.
 void CheckCount(const ZipFolder::Source& source, const End& end, std::uint64_t records) {
   if (end.zip64 ? records != end.entries : records % 0x10000 != end.entries) {
-    Damaged(source, "its directory holds " + Counted(records) + " members where its end counts " +
-                        Counted(end.entries));
+    Damaged(source, "its directory holds " + UnsignedCount(records) +
+                        " members where its end counts " + UnsignedCount(end.entries));
   }
 }
 

@@ -39,9 +39,8 @@ std::string WhyUnreadable(const ZipFolder::Member& m) {
       return "it is packed in a way rivex cannot unpack (" + MethodName(m.method) +
              "); rivex reads stored and deflated members";
     case Problem::kTooLarge:
-      return "it says it holds " + Count(static_cast<long long>(m.size)) +
-             " bytes, more than the " + Count(static_cast<long long>(ZipLimits::kMemberBytes)) +
-             " rivex reads of one member";
+      return "it says it holds " + UnsignedCount(m.size) + " bytes, more than the " +
+             Count(static_cast<long long>(ZipLimits::kMemberBytes)) + " rivex reads of one member";
     case Problem::kSizes:
       return "it is stored, yet its directory record gives it two sizes (the archive is "
              "damaged)";

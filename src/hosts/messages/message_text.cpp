@@ -58,10 +58,17 @@ std::string VisibleText(std::string_view bytes) {
   return out;
 }
 
-std::string Count(long long n) {
-  std::string digits = std::to_string(n < 0 ? -n : n);
+std::string UnsignedCount(std::uint64_t n) {
+  std::string digits = std::to_string(n);
   for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(at, ",");
-  return (n < 0 ? "-" : "") + digits;
+  return digits;
+}
+
+std::string Count(long long n) {
+  // The magnitude in unsigned arithmetic, which holds that of the most negative number too.
+  const std::uint64_t magnitude =
+      n < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(n) : static_cast<std::uint64_t>(n);
+  return (n < 0 ? "-" : "") + UnsignedCount(magnitude);
 }
 
 std::string CutList(const std::vector<std::string>& items, std::size_t most) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,8 @@ std::string VisibleText(std::string_view bytes);
 
 // A count with its thousands marked: 5000 as "5,000".
 std::string Count(long long n);
+// The same for a count an outside file gives, which may be past the largest signed number.
+std::string UnsignedCount(std::uint64_t n);
 
 // The first `most` items joined by ", ", the rest told by their count: "a, b, c and 9,990
 // more". Each item is made visible.
