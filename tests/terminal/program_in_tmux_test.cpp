@@ -64,6 +64,9 @@ const std::vector<std::string> kFarewellTexts{"Rivex v1.O1", "Coded by Quelder"}
 
 const fs::path kExamples = fs::path(RIVEX_SOURCE_DIR) / "examples";
 constexpr int kColumns = 80, kRows = 25;  // the reader's screen
+// How long a settled screen stays on the pane before a test types at it: three display
+// frames, more than the one the program may still wait before it reads keys (see Shows).
+constexpr auto kUntilKeysAreRead = 45ms;
 
 template <typename Condition>
 bool WaitFor(Condition done, std::chrono::milliseconds limit = 10s,
@@ -259,18 +262,28 @@ class Pane {
   }
 
   // Waits until the pane looks exactly as the settled screen does at the pane's size, every
-  // cell's character and colours: a step of a fade shows the same characters in other
-  // colours, so a match means the fade is over. The program then reads keys again.
+  // cell's character and colours: the characters are all there from a fade-in's first step,
+  // in black, the colours only from its last. The program reads keys again soon after, but
+  // not at once: the pager's first view waits for the end of the next retrace, a display
+  // frame, and a key that comes before the flush that follows is dropped. So the pane must
+  // go on showing the screen for a few frames' time.
   ::testing::AssertionResult Shows(const SettledScreen& screen) {
     const ExpectedScreen& expected = Expected(screen);
     if (!expected.problem.empty()) return ::testing::AssertionFailure() << expected.problem;
     PaneRows now;
     std::optional<std::string> difference;
+    std::optional<std::chrono::steady_clock::time_point> shown_since;
     const bool ok = rivex::WaitFor(
         [&] {
           now = Cells();
           difference = LookDifference(now, expected.rows);
-          return !difference && Query("#{alternate_on}") == "1";
+          if (difference || Query("#{alternate_on}") != "1") {
+            shown_since.reset();
+            return false;
+          }
+          const auto t = std::chrono::steady_clock::now();
+          if (!shown_since) shown_since = t;
+          return t - *shown_since >= kUntilKeysAreRead;
         },
         10s, 10ms);
     if (ok) return ::testing::AssertionSuccess();
