@@ -40,12 +40,15 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 // A settled screen of the program run in examples/: its fades over, the program reading
-// keys. The keys lead there from the start, as rivex-shot types them (the first issue and
-// its first article are the ones Enter opens); some of the texts it shows tell it apart.
+// keys, or at the end the screen it leaves. The keys lead there from the start, as
+// rivex-shot types them (the first issue and its first article are the ones Enter opens),
+// and rivex-shot's options say when the screen is taken; some of the texts it shows tell
+// it apart.
 struct SettledScreen {
   const char* screen;
   const char* keys;
   std::vector<std::string> texts;
+  const char* when = "";
 };
 const SettledScreen kIssueMenu{"the issue menu",
                                "",
@@ -59,8 +62,8 @@ const SettledScreen kArticleMenu{
     {"Rivex─1.O1", "Section...         Description...                         Author...",
      "Up/Dn─to─select─an─article,─Esc─to─Quit"}};
 const SettledScreen kPager{"the pager", "Enter,Enter", {"Rivex 1.O1", "Up/Dn scroll  ESC quit"}};
-// What the farewell screen shows, as found on the main screen after the end.
-const std::vector<std::string> kFarewellTexts{"Rivex v1.O1", "Coded by Quelder"};
+const SettledScreen kFarewell{
+    "the farewell screen", "", {"Rivex v1.O1", "Coded by Quelder"}, "--at-end"};
 
 const fs::path kExamples = fs::path(RIVEX_SOURCE_DIR) / "examples";
 constexpr int kColumns = 80, kRows = 25;  // the reader's screen
@@ -97,12 +100,14 @@ std::string FileBytes(const fs::path& file) {
   return bytes.str();
 }
 
-// The rows of the settled screen `keys` lead to, as rivex-shot draws them in truecolor,
-// each ending in a reset; none when it did not draw them, and `said` says why.
-std::vector<std::string> ShotRows(const std::string& keys, const fs::path& file,
+// The rows of the settled screen, as rivex-shot draws them in truecolor, each ending in a
+// reset; none when it did not draw them, and `said` says why.
+std::vector<std::string> ShotRows(const SettledScreen& screen, const fs::path& file,
                                   std::string& said) {
   std::vector<std::string> rows;
-  if (!RunShot(keys, "--ansi " + Quoted(file), said)) return rows;
+  if (!RunShot(screen.keys, std::string(screen.when) + " --ansi " + Quoted(file), said)) {
+    return rows;
+  }
   std::istringstream in(FileBytes(file));
   for (std::string row; std::getline(in, row);) rows.push_back(row);
   return rows;
@@ -294,6 +299,23 @@ class Pane {
            << PlainText(expected.rows);
   }
 
+  // Whether the main screen, its history with it, holds `screen` from its first row that
+  // holds anything: cell for cell, as it is printed there at the end.
+  ::testing::AssertionResult MainScreenHolds(const SettledScreen& screen) {
+    const ExpectedScreen& expected = Expected(screen);
+    if (!expected.problem.empty()) return ::testing::AssertionFailure() << expected.problem;
+    PaneRows rows = PaneCells(Tmux("capture-pane -p -e -N -S -100 -t 0"));
+    rows.erase(rows.begin(),
+               std::ranges::find_if(rows, [](const auto& row) { return !row.empty(); }));
+    rows.resize(std::min(rows.size(), expected.rows.size()));
+    if (const std::optional<std::string> difference = LookDifference(rows, expected.rows)) {
+      return ::testing::AssertionFailure()
+             << screen.screen << " is not on the main screen: " << *difference << "\nit holds:\n"
+             << PlainText(rows);
+    }
+    return ::testing::AssertionSuccess();
+  }
+
   // How the script saw the program end, once it has.
   std::string Result() const {
     std::string s;
@@ -333,14 +355,13 @@ class Pane {
     std::string problem;  // why there is none
   };
   const ExpectedScreen& Expected(const SettledScreen& screen) {
-    const std::string key =
-        std::string(screen.keys) + " " + std::to_string(columns_) + "x" + std::to_string(rows_);
+    const std::string key = std::string(screen.keys) + " " + screen.when + " " +
+                            std::to_string(columns_) + "x" + std::to_string(rows_);
     if (const auto found = expected_.find(key); found != expected_.end()) return found->second;
     const std::string n = std::to_string(expected_.size());
     ExpectedScreen& made = expected_[key];
     std::string said;
-    const std::vector<std::string> shot =
-        ShotRows(screen.keys, dir_ / ("shot-" + n + ".ans"), said);
+    const std::vector<std::string> shot = ShotRows(screen, dir_ / ("shot-" + n + ".ans"), said);
     if (shot.size() != kRows || columns_ < kColumns || rows_ < kRows) {
       made.problem = std::string("no screen to compare with ") + screen.screen + ": rivex-shot " +
                      screen.keys + " said \"" + said + "\" and drew " +
@@ -395,9 +416,10 @@ TEST(ProgramInTmux, RunsOnTheAlternateScreenAndEscLeavesTheFarewellScreenBehind)
   // The final screen is printed onto the main screen, in colour: 25 rows on black.
   const std::string main_screen = pane.Screen(true, true);
   EXPECT_NE(main_screen.find("48;2;0;0;0m"), std::string::npos) << main_screen;
-  for (const std::string& text : kFarewellTexts) {
+  for (const std::string& text : kFarewell.texts) {
     EXPECT_NE(pane.Screen(false, true).find(text), std::string::npos) << text;
   }
+  EXPECT_TRUE(pane.MainScreenHolds(kFarewell));
 }
 
 TEST(ProgramInTmux, EnterLeadsToTheArticlesAndThePagerAndEscBackToTheEnd) {
@@ -410,7 +432,7 @@ TEST(ProgramInTmux, EnterLeadsToTheArticlesAndThePagerAndEscBackToTheEnd) {
   ASSERT_TRUE(pane.Shows(kPager));
   ASSERT_TRUE(EscapesFromThePagerToTheEnd(pane));
   EXPECT_EQ(pane.Query("#{alternate_on}"), "0");
-  for (const std::string& text : kFarewellTexts) {
+  for (const std::string& text : kFarewell.texts) {
     EXPECT_NE(pane.Screen(false, true).find(text), std::string::npos) << text;
   }
 }
@@ -438,7 +460,7 @@ TEST(ProgramInTmux, NoFrameOnTheWayToASettledScreenLooksLikeIt) {
       ASSERT_GE(files.size(), 2u) << said;
       std::vector<std::string> frames;
       for (const fs::path& file : files) frames.push_back(FileBytes(file));
-      const std::vector<std::string> rows = ShotRows(screen->keys, dir / "settled.ans", said);
+      const std::vector<std::string> rows = ShotRows(*screen, dir / "settled.ans", said);
       ASSERT_EQ(rows.size(), static_cast<std::size_t>(kRows)) << said;
 
       const PaneRows settled = PaneCells(frames.back());
