@@ -6,11 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -20,36 +22,156 @@
 
 #include "support/pty_child.h"
 #include "support/shell.h"
+#include "terminal/pane_cells.h"
 
 namespace rivex {
 namespace {
 
 using testing::Have;
+using testing::LookDifference;
 using testing::MakeTempDir;
+using testing::PaneCells;
+using testing::PaneRows;
+using testing::PlainText;
 using testing::Quoted;
 using testing::RunCommand;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// What each screen shows, as found on the pane, run in examples/; the first issue and its
-// first article are the ones Enter opens.
-struct ScreenTexts {
+// A settled screen of the program run in examples/: its fades over, the program reading
+// keys, or at the end the screen it leaves. The keys lead there from the start, as
+// rivex-shot types them (the first issue and its first article are the ones Enter opens),
+// and rivex-shot's options say when the screen is taken; some of the texts it shows tell
+// it apart.
+struct SettledScreen {
   const char* screen;
+  const char* keys;
   std::vector<std::string> texts;
+  const char* when = "";
 };
-const ScreenTexts kIssueMenu{"the issue menu",
-                             {"Rivex─1.O1", "FileName...  Description...", "ZYRAN.001",
-                              "Up/Dn─to─select─an─issue,─Esc─to─Quit"}};
-const ScreenTexts kArticleMenu{
+const SettledScreen kIssueMenu{"the issue menu",
+                               "",
+                               {"Rivex─1.O1", "FileName...  Description...", "ZYRAN.001",
+                                "Up/Dn─to─select─an─issue,─Esc─to─Quit"}};
+const SettledScreen kSecondIssueChosen{"the issue menu with the second issue chosen", "Down",
+                                       kIssueMenu.texts};
+const SettledScreen kArticleMenu{
     "the article menu",
+    "Enter",
     {"Rivex─1.O1", "Section...         Description...                         Author...",
      "Up/Dn─to─select─an─article,─Esc─to─Quit"}};
-const ScreenTexts kPager{"the pager", {"Rivex 1.O1", "Up/Dn scroll  ESC quit"}};
-const ScreenTexts kFarewell{"the farewell screen", {"Rivex v1.O1", "Coded by Quelder"}};
+const SettledScreen kPager{"the pager", "Enter,Enter", {"Rivex 1.O1", "Up/Dn scroll  ESC quit"}};
+const SettledScreen kFarewell{
+    "the farewell screen", "", {"Rivex v1.O1", "Coded by Quelder"}, "--at-end"};
 
-// Every screen is entered with a fade out and a fade in, 64 display frames each.
-constexpr auto kTwoFades = 1900ms;
+const fs::path kExamples = fs::path(RIVEX_SOURCE_DIR) / "examples";
+constexpr int kColumns = 80, kRows = 25;  // the reader's screen
+// How long a settled screen stays on the pane before a test types at it: three display
+// frames, more than the one the program may still wait before it reads keys (see Shows).
+constexpr auto kUntilKeysAreRead = 45ms;
+
+template <typename Condition>
+bool WaitFor(Condition done, std::chrono::milliseconds limit = 10s,
+             std::chrono::milliseconds interval = 50ms) {
+  const auto give_up = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > give_up) return false;
+    std::this_thread::sleep_for(interval);
+  }
+  return true;
+}
+
+// Runs rivex-shot in examples/ with `keys` and `options`; whether it wrote its screens,
+// and what it said.
+bool RunShot(const std::string& keys, const std::string& options, std::string& said) {
+  int status = -1;
+  said = RunCommand("cd " + Quoted(kExamples) + " && " +
+                        Quoted(std::string(RIVEX_BINARY_DIR) + "/rivex-shot") +
+                        (keys.empty() ? "" : " --keys " + Quoted(keys)) + " " + options + " 2>&1",
+                    &status);
+  return status == 0;
+}
+
+std::string FileBytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// The rows of the settled screen, as rivex-shot draws them in truecolor, each ending in a
+// reset; none when it did not draw them, and `said` says why.
+std::vector<std::string> ShotRows(const SettledScreen& screen, const fs::path& file,
+                                  std::string& said) {
+  std::vector<std::string> rows;
+  if (!RunShot(screen.keys, std::string(screen.when) + " --ansi " + Quoted(file), said)) {
+    return rows;
+  }
+  std::istringstream in(FileBytes(file));
+  for (std::string row; std::getline(in, row);) rows.push_back(row);
+  return rows;
+}
+
+// Bytes that write every cell of a pane of `columns` x `rows` with the screen's rows
+// centred in it as the reader centres its screen, black blanks around them.
+std::string CentredInPane(const std::vector<std::string>& screen, int columns, int rows) {
+  const std::string black = "\x1b[48;2;0;0;0m";
+  const int left = (columns - kColumns) / 2, top = (rows - kRows) / 2;
+  std::string bytes;
+  for (int r = 0; r < rows; ++r) {
+    if (r > 0) bytes += "\r\n";
+    bytes += black;
+    if (r < top || r >= top + kRows) {
+      bytes += std::string(columns, ' ');
+    } else {
+      bytes += std::string(left, ' ') + screen[r - top] + black +
+               std::string(columns - kColumns - left, ' ');
+    }
+    bytes += "\x1b[0m";
+  }
+  return bytes;
+}
+
+// A tmux server of its own that shows bytes in panes, each read back as the program's pane
+// is read. capture-pane gives no background for cells erased with EL or ECH, so the bytes
+// write every cell; so does the program in tmux, whose terminal type does not erase in
+// colour.
+class TmuxShows {
+ public:
+  explicit TmuxShows(const fs::path& dir) : dir_(dir) {
+    std::ofstream(dir_ / "shows.conf") << "set -g status off\n";
+  }
+  ~TmuxShows() { Tmux("kill-server"); }
+  TmuxShows(const TmuxShows&) = delete;
+  TmuxShows& operator=(const TmuxShows&) = delete;
+
+  // `bytes` in a new pane of `columns` x `rows`, once the pane has taken them all.
+  PaneRows Shown(const std::string& bytes, int columns, int rows) {
+    const std::string name = "shown-" + std::to_string(++count_);
+    const fs::path file = dir_ / (name + ".bytes");
+    std::ofstream(file, std::ios::binary) << bytes;
+    Tmux("-f " + Quoted(dir_ / "shows.conf") + " new-session -d -s " + name + " -x " +
+         std::to_string(columns) + " -y " + std::to_string(rows) + " " +
+         Quoted("cat " + Quoted(file) + "; exec sleep 600"));
+    PaneRows shown;
+    WaitFor([&] {  // until its last cell is there
+      shown = PaneCells(Tmux("capture-pane -p -e -N -t " + name));
+      return shown.size() == static_cast<std::size_t>(rows) &&
+             shown.back().size() == static_cast<std::size_t>(columns);
+    });
+    return shown;
+  }
+
+ private:
+  std::string Tmux(const std::string& args) const {
+    return RunCommand("env -u TMUX tmux -S " + Quoted(dir_ / "shows-socket") + " " + args +
+                      " 2>&1");
+  }
+
+  fs::path dir_;
+  int count_ = 0;
+};
 
 bool HaveTmux() {
   return Have("tmux");
@@ -57,7 +179,7 @@ bool HaveTmux() {
 
 // How the pane runs build/rivex.
 struct PaneSetup {
-  fs::path folder = fs::path(RIVEX_SOURCE_DIR) / "examples";
+  fs::path folder = kExamples;
   // The shell runs the reader as a job, as an interactive shell does: a stop hands the
   // terminal back to the shell, which notes the terminal's modes, waits for a line and
   // brings the job back with fg.
@@ -107,10 +229,12 @@ class Pane {
     Tmux("-f " + Quoted(dir_ / "tmux.conf") + " new-session -d -x " +
          std::to_string(setup.columns) + " -y " + std::to_string(setup.rows) + " -c " +
          Quoted(setup.folder) + " " + Quoted("sh " + Quoted(dir_ / "run.sh")));
-    started_ = std::chrono::steady_clock::now();
+    columns_ = setup.columns;
+    rows_ = setup.rows;
   }
   ~Pane() {
     Tmux("kill-server");
+    shows_.reset();
     std::error_code ignored;
     fs::remove_all(dir_, ignored);
   }
@@ -128,49 +252,68 @@ class Pane {
     return Tmux(std::string("capture-pane -p -t 0") + (colours ? " -e" : "") +
                 (history ? " -S -100" : ""));
   }
+  // The pane's cells, every one of them, trailing blanks too.
+  PaneRows Cells() const { return PaneCells(Tmux("capture-pane -p -e -N -t 0")); }
   void Resize(int columns, int rows) {
     Tmux("resize-window -t 0 -x " + std::to_string(columns) + " -y " + std::to_string(rows));
+    columns_ = columns;
+    rows_ = rows;
   }
-  void Keys(const std::string& keys) {
-    Tmux("send-keys -t 0 " + keys);
-    last_key_ = std::chrono::steady_clock::now();
-  }
+  void Keys(const std::string& keys) { Tmux("send-keys -t 0 " + keys); }
 
   template <typename Condition>
   bool WaitFor(Condition done, std::chrono::milliseconds limit = 10s) const {
-    const auto give_up = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > give_up) return false;
-      std::this_thread::sleep_for(50ms);
-    }
-    return true;
+    return rivex::WaitFor(done, limit);
   }
 
-  // Waits until a screen shows all its texts and has settled: its fades over and nothing
-  // changing, so that the program is reading keys again.
-  ::testing::AssertionResult Shows(const ScreenTexts& screen) {
-    std::string last, missing;
-    auto stable_since = std::chrono::steady_clock::now();
-    const bool ok = WaitFor([&] {
-      const std::string now = Screen(true);
-      const auto t = std::chrono::steady_clock::now();
-      if (now != last) {
-        last = now;
-        stable_since = t;
-      }
-      const std::string plain = Screen();
-      missing.clear();
-      for (const std::string& text : screen.texts) {
-        if (plain.find(text) == std::string::npos) missing = text;
-      }
-      return missing.empty() && Query("#{alternate_on}") == "1" && t - stable_since > 300ms &&
-             t - last_key_ > kTwoFades && t - started_ > kTwoFades;
-    });
+  // Waits until the pane looks exactly as the settled screen does at the pane's size, every
+  // cell's character and colours: the characters are all there from a fade-in's first step,
+  // in black, the colours only from its last. The program reads keys again soon after, but
+  // not at once: the pager's first view waits for the end of the next retrace, a display
+  // frame, and a key that comes before the flush that follows is dropped. So the pane must
+  // go on showing the screen for a few frames' time.
+  ::testing::AssertionResult Shows(const SettledScreen& screen) {
+    const ExpectedScreen& expected = Expected(screen);
+    if (!expected.problem.empty()) return ::testing::AssertionFailure() << expected.problem;
+    PaneRows now;
+    std::optional<std::string> difference;
+    std::optional<std::chrono::steady_clock::time_point> shown_since;
+    const bool ok = rivex::WaitFor(
+        [&] {
+          now = Cells();
+          difference = LookDifference(now, expected.rows);
+          if (difference || Query("#{alternate_on}") != "1") {
+            shown_since.reset();
+            return false;
+          }
+          const auto t = std::chrono::steady_clock::now();
+          if (!shown_since) shown_since = t;
+          return t - *shown_since >= kUntilKeysAreRead;
+        },
+        10s, 10ms);
     if (ok) return ::testing::AssertionSuccess();
+    if (!difference) return ::testing::AssertionFailure() << "the pane left the alternate screen";
     return ::testing::AssertionFailure()
-           << screen.screen << " did not show" << (missing.empty() ? "" : " \"" + missing + "\"")
-           << "; the pane holds:\n"
-           << Screen();
+           << screen.screen << " did not show within 10 s: " << *difference << "\nthe pane holds:\n"
+           << PlainText(now) << "where the screen is:\n"
+           << PlainText(expected.rows);
+  }
+
+  // Whether the main screen, its history with it, holds `screen` from its first row that
+  // holds anything: cell for cell, as it is printed there at the end.
+  ::testing::AssertionResult MainScreenHolds(const SettledScreen& screen) {
+    const ExpectedScreen& expected = Expected(screen);
+    if (!expected.problem.empty()) return ::testing::AssertionFailure() << expected.problem;
+    PaneRows rows = PaneCells(Tmux("capture-pane -p -e -N -S -100 -t 0"));
+    rows.erase(rows.begin(),
+               std::ranges::find_if(rows, [](const auto& row) { return !row.empty(); }));
+    rows.resize(std::min(rows.size(), expected.rows.size()));
+    if (const std::optional<std::string> difference = LookDifference(rows, expected.rows)) {
+      return ::testing::AssertionFailure()
+             << screen.screen << " is not on the main screen: " << *difference << "\nit holds:\n"
+             << PlainText(rows);
+    }
+    return ::testing::AssertionSuccess();
   }
 
   // How the script saw the program end, once it has.
@@ -205,13 +348,51 @@ class Pane {
   }
 
  private:
+  // The settled screen as rivex-shot draws it, centred in the pane's size, and as tmux
+  // shows those bytes: read back as the program's pane is read.
+  struct ExpectedScreen {
+    PaneRows rows;
+    std::string problem;  // why there is none
+  };
+  const ExpectedScreen& Expected(const SettledScreen& screen) {
+    const std::string key = std::string(screen.keys) + " " + screen.when + " " +
+                            std::to_string(columns_) + "x" + std::to_string(rows_);
+    if (const auto found = expected_.find(key); found != expected_.end()) return found->second;
+    const std::string n = std::to_string(expected_.size());
+    ExpectedScreen& made = expected_[key];
+    std::string said;
+    const std::vector<std::string> shot = ShotRows(screen, dir_ / ("shot-" + n + ".ans"), said);
+    if (shot.size() != kRows || columns_ < kColumns || rows_ < kRows) {
+      made.problem = std::string("no screen to compare with ") + screen.screen + ": rivex-shot " +
+                     screen.keys + " said \"" + said + "\" and drew " +
+                     std::to_string(shot.size()) + " rows, for a pane of " + key;
+      return made;
+    }
+    if (!shows_) shows_.emplace(dir_);
+    made.rows = shows_->Shown(CentredInPane(shot, columns_, rows_), columns_, rows_);
+    const std::string text = PlainText(made.rows);
+    if (made.rows.size() != static_cast<std::size_t>(rows_) ||
+        made.rows.back().size() != static_cast<std::size_t>(columns_)) {
+      made.problem = "tmux did not show all of ";
+    }
+    for (const std::string& t : screen.texts) {
+      if (text.find(t) == std::string::npos) made.problem = "\"" + t + "\" is not on ";
+    }
+    if (!made.problem.empty()) {
+      made.problem += std::string(screen.screen) + " as rivex-shot draws it:\n" + text;
+    }
+    return made;
+  }
+
   fs::path dir_;
-  std::chrono::steady_clock::time_point started_, last_key_{};
+  int columns_, rows_;
+  std::map<std::string, ExpectedScreen> expected_;
+  std::optional<TmuxShows> shows_;
 };
 
 // From the pager, Esc through both menus to the end, which gives the terminal back whole.
 ::testing::AssertionResult EscapesFromThePagerToTheEnd(Pane& pane) {
-  for (const ScreenTexts* screen : {&kArticleMenu, &kIssueMenu}) {
+  for (const SettledScreen* screen : {&kArticleMenu, &kIssueMenu}) {
     pane.Keys("Escape");
     if (::testing::AssertionResult shown = pane.Shows(*screen); !shown) return shown;
   }
@@ -238,6 +419,7 @@ TEST(ProgramInTmux, RunsOnTheAlternateScreenAndEscLeavesTheFarewellScreenBehind)
   for (const std::string& text : kFarewell.texts) {
     EXPECT_NE(pane.Screen(false, true).find(text), std::string::npos) << text;
   }
+  EXPECT_TRUE(pane.MainScreenHolds(kFarewell));
 }
 
 TEST(ProgramInTmux, EnterLeadsToTheArticlesAndThePagerAndEscBackToTheEnd) {
@@ -253,6 +435,57 @@ TEST(ProgramInTmux, EnterLeadsToTheArticlesAndThePagerAndEscBackToTheEnd) {
   for (const std::string& text : kFarewell.texts) {
     EXPECT_NE(pane.Screen(false, true).find(text), std::string::npos) << text;
   }
+}
+
+// What makes a match mean that a fade is over: every frame the program shows on its way to
+// a settled screen differs from it in some cell, though from the first step of the fade-in
+// on the characters are all there; and tmux keeps the difference of the fade's last step,
+// the brightest colours a step of the palette dimmer.
+TEST(ProgramInTmux, NoFrameOnTheWayToASettledScreenLooksLikeIt) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  const fs::path dir = MakeTempDir("rivex-frames");
+  {
+    TmuxShows tmux(dir);
+    for (const SettledScreen* screen : {&kIssueMenu, &kArticleMenu, &kPager}) {
+      SCOPED_TRACE(screen->screen);
+      std::string said;
+      const fs::path frames_dir = dir / (std::string("frames-") + screen->keys);
+      fs::create_directory(frames_dir);
+      ASSERT_TRUE(
+          RunShot(screen->keys, "--every-frame --ansi " + Quoted(frames_dir / "f.ans"), said))
+          << said;
+      std::vector<fs::path> files;
+      for (const auto& entry : fs::directory_iterator(frames_dir)) files.push_back(entry.path());
+      std::sort(files.begin(), files.end());
+      ASSERT_GE(files.size(), 2u) << said;
+      std::vector<std::string> frames;
+      for (const fs::path& file : files) frames.push_back(FileBytes(file));
+      const std::vector<std::string> rows = ShotRows(*screen, dir / "settled.ans", said);
+      ASSERT_EQ(rows.size(), static_cast<std::size_t>(kRows)) << said;
+
+      const PaneRows settled = PaneCells(frames.back());
+      EXPECT_EQ(LookDifference(settled, PaneCells(FileBytes(dir / "settled.ans"))), std::nullopt);
+      std::size_t same_text = 0;
+      for (std::size_t i = 0; i + 1 < frames.size(); ++i) {
+        const PaneRows frame = PaneCells(frames[i]);
+        EXPECT_NE(LookDifference(frame, settled), std::nullopt) << files[i];
+        if (PlainText(frame) == PlainText(settled)) ++same_text;
+      }
+      EXPECT_GT(same_text, 0u);  // the texts alone would have matched early
+
+      const auto shown = [&](const std::string& frame) {
+        std::vector<std::string> lines;
+        std::istringstream in(frame);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return tmux.Shown(CentredInPane(lines, kColumns, kRows), kColumns, kRows);
+      };
+      const PaneRows last_step = shown(frames[frames.size() - 2]);
+      const PaneRows settled_shown = shown(frames.back());
+      EXPECT_EQ(PlainText(last_step), PlainText(settled_shown));
+      EXPECT_NE(LookDifference(last_step, settled_shown), std::nullopt);
+    }
+  }
+  fs::remove_all(dir);
 }
 
 // Where the program is when the signal comes.
@@ -404,16 +637,19 @@ TEST(ProgramInTmux, TheWheelScrollsThePagerWithTheMouseOn) {
   const struct {
     const char* name;
     const char* report;  // a turn of the wheel, as the terminal tells tmux
-    std::size_t top;     // the row of the first screen then at the top
+    std::size_t top;     // the row of the first screen at the top after three turns
   } turns[] = {{"down", "\x1b[<65;40;10M", 3}, {"up", "\x1b[<64;40;10M", 0}};
+  // Each turn waits for the line the one before scrolled: the pager drops the keys that come
+  // while it draws.
+  std::size_t top = 0;
   for (const auto& turn : turns) {
     for (int k = 0; k < 3; ++k) {
       client.Type(turn.report);
-      std::this_thread::sleep_for(250ms);
+      top = turn.top > top ? top + 1 : top - 1;
+      EXPECT_TRUE(pane.WaitFor([&] { return Lines(pane.Screen()).at(0) == first[top]; }))
+          << "after " << k + 1 << " turns " << turn.name << ":\n"
+          << pane.Screen();
     }
-    EXPECT_TRUE(pane.WaitFor([&] { return Lines(pane.Screen()).at(0) == first[turn.top]; }))
-        << "after three turns " << turn.name << ":\n"
-        << pane.Screen();
     EXPECT_EQ(pane.Query("#{pane_in_mode}"), "0") << turn.name;
   }
   ASSERT_TRUE(EscapesFromThePagerToTheEnd(pane));
@@ -429,6 +665,7 @@ TEST(ProgramInTmux, CtrlZSuspendsAndFgBringsTheScreenBack) {
   Pane pane(setup);
   ASSERT_TRUE(pane.Shows(kIssueMenu));
   pane.Keys("Down");
+  ASSERT_TRUE(pane.Shows(kSecondIssueChosen));
   pane.Keys("C-z");
   const std::string modes = pane.StoppedModes();
   EXPECT_NE(modes.find(" icanon"), std::string::npos) << modes;
@@ -437,7 +674,7 @@ TEST(ProgramInTmux, CtrlZSuspendsAndFgBringsTheScreenBack) {
   EXPECT_EQ(pane.Query("#{alternate_on}"), "0");
   EXPECT_EQ(pane.Query("#{cursor_flag}"), "1");
   pane.Keys("Enter");  // the shell's read; then fg
-  ASSERT_TRUE(pane.Shows(kIssueMenu));
+  ASSERT_TRUE(pane.Shows(kSecondIssueChosen));
   pane.Keys("Escape");
   EXPECT_EQ(pane.Result(), "status=0 modes=same cooked=yes");
 }
@@ -541,7 +778,7 @@ TEST(ProgramInTmux, ReadsTheMagazineInTheFolderItIsGiven) {
   const fs::path elsewhere = MakeTempDir("rivex-elsewhere");
   PaneSetup setup;
   setup.folder = elsewhere;
-  setup.redirections = Quoted((fs::path(RIVEX_SOURCE_DIR) / "examples").string());
+  setup.redirections = Quoted(kExamples.string());
   Pane pane(setup);
   ASSERT_TRUE(pane.Shows(kIssueMenu));
   pane.Keys("Escape");
