@@ -277,18 +277,20 @@ class Pane {
     if (!expected.problem.empty()) return ::testing::AssertionFailure() << expected.problem;
     PaneRows now;
     std::optional<std::string> difference;
-    std::optional<std::chrono::steady_clock::time_point> shown_since;
+    // When the pane began to show the screen; none while it does not.
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point shown_since = Clock::time_point::max();
     const bool ok = rivex::WaitFor(
         [&] {
           now = Cells();
           difference = LookDifference(now, expected.rows);
           if (difference || Query("#{alternate_on}") != "1") {
-            shown_since.reset();
+            shown_since = Clock::time_point::max();
             return false;
           }
-          const auto t = std::chrono::steady_clock::now();
-          if (!shown_since) shown_since = t;
-          return t - *shown_since >= kUntilKeysAreRead;
+          const Clock::time_point t = Clock::now();
+          shown_since = std::min(shown_since, t);
+          return t - shown_since >= kUntilKeysAreRead;
         },
         10s, 10ms);
     if (ok) return ::testing::AssertionSuccess();
