@@ -64,6 +64,20 @@ const std::vector<KeyCase>& Cases() {
       {"F10", "\x1b[21~", {0, 68}},
       {"F1 Linux console", "\x1b[[A", {0, 59}},
       {"F5 Linux console", "\x1b[[E", {0, 63}},
+      {"a Linux console key past F5 is none", "\x1b[[F", {}},
+      {"a Linux console key cut short, its last byte typed", "\x1b[[1", {'1'}},
+      {"an SS3 key of no letter of ours is none", "\x1bOz", {}},
+      {"an SS3 key cut short, its last byte typed", "\x1bO2\r", {13}},
+      {"an SS3 key with too many digits, the rest typed",
+       "\x1bO" + std::string(31, '1') + "A",
+       {'1', 'A'}},
+      {"a control sequence cut short, its last byte typed", "\x1b[1\r", {13}},
+      {"a control sequence cut short by an arrow", "\x1b[1\x1b[A", {0, 72}},
+      {"an arrow longer than any key is sent is dropped",
+       "\x1b[" + std::string(5000, '1') + "A",
+       {}},
+      {"Shift+Tab in the legacy form has no key", "\x1b[Z", {}},
+      {"intermediates make no key", "\x1b[5 ~", {}},
       {"e acute", "\xc3\xa9", {130}},
       {"sharp s", "\xc3\x9f", {225}},
       {"light shade", "\xe2\x96\x91", {176}},
@@ -71,6 +85,8 @@ const std::vector<KeyCase>& Cases() {
       {"euro has no code", "\xe2\x82\xac", {}},
       {"a control code's glyph is not typed", "\xe2\x99\xaa", {}},
       {"stray continuation byte", "\x80", {}},
+      {"a character cut short, the next byte typed", "\xc3z", {'z'}},
+      {"a character of three cut short", "\xe2\x96q", {'q'}},
       {"byte no UTF-8 starts with", "\xff", {}},
       {"terminal reply dropped", "\x1b[?1;2c", {}},
       // Answers and reports, none of them a key.
@@ -100,6 +116,7 @@ const std::vector<KeyCase>& Cases() {
       {"a string holding what would be keys", "\x1bPq\r\n\tx\x7f\x1b\\", {}},
       {"an answer, then a key", "\x1b[?62;c\x1bP>|xterm(388)\x1b\\q", {'q'}},
       {"a string cancelled by CAN, then a key", "\x1bPabc\x18q", {'q'}},
+      {"a string cancelled by SUB, then a key", "\x1b_abc\x1aq", {'q'}},
       {"an Esc in a string that is no ST starts a key", "\x1bPabc\x1b[A", {0, 72}},
       {"an ST alone", "\x1b\\", {}},
       // The kitty keyboard protocol's keys, as the legacy bytes for them would be.
@@ -109,6 +126,23 @@ const std::vector<KeyCase>& Cases() {
       {"kitty Tab", "\x1b[9u", {9}},
       {"kitty shift-Tab, no key as CSI Z is none", "\x1b[9;2u", {}},
       {"kitty Backspace", "\x1b[127u", {8}},
+      {"kitty Backspace as BS", "\x1b[8u", {8}},
+      {"kitty a, no modifiers given", "\x1b[97u", {'a'}},
+      {"kitty a, modifiers 0", "\x1b[97;0u", {'a'}},
+      {"kitty a with num lock", "\x1b[97;129u", {'a'}},
+      {"kitty a repeated", "\x1b[97;1:2u", {'a'}},
+      {"kitty shift-1 is 1 as sent", "\x1b[49;2u", {'1'}},
+      {"kitty ctrl-@", "\x1b[64;5u", {0, 3}},
+      {"kitty ctrl-[ is Esc", "\x1b[91;5u", {27}},
+      {"kitty ctrl-? is Backspace", "\x1b[63;5u", {8}},
+      {"kitty ctrl-1 is 1", "\x1b[49;5u", {'1'}},
+      {"kitty hyper-a has no PC key", "\x1b[97;17u", {}},
+      {"kitty meta-a has no PC key", "\x1b[97;33u", {}},
+      {"kitty code of a control character", "\x1b[5u", {}},
+      {"kitty code past Unicode", "\x1b[1114112u", {}},
+      {"kitty with no code", "\x1b[;5u", {}},
+      {"kitty character with no code page code", "\x1b[8364u", {}},
+      {"kitty control code's glyph is not typed", "\x1b[9834u", {}},
       {"kitty ctrl-c", "\x1b[99;5u", {3}},
       {"kitty ctrl-shift-c", "\x1b[99;6u", {3}},
       {"kitty ctrl-space", "\x1b[32;5u", {0, 3}},
@@ -401,6 +435,87 @@ TEST(KeyDecoder, ReportsAreCountedAndKeptAsSentForTheHost) {
   EXPECT_TRUE(keys.codes.empty());
 }
 
+// Each answer or report counted as its kind: its marker, its final byte, whether it has
+// intermediate bytes or parameters decide which; a turn of the wheel is a key and no report.
+TEST(KeyDecoder, EachReportIsCountedAsItsKind) {
+  using Counter = std::int64_t TerminalReports::*;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    Counter counter;  // nullptr: no report
+    std::vector<int> codes;
+  };
+  const Case cases[] = {
+      {"DA1", "\x1b[?1;2c", &TerminalReports::device_attributes, {}},
+      {"DA1 with intermediates", "\x1b[?1$c", &TerminalReports::other_reports, {}},
+      {"DA2", "\x1b[>1;2c", &TerminalReports::secondary_attributes, {}},
+      {"DA2's marker, another final", "\x1b[>1;2x", &TerminalReports::other_reports, {}},
+      {"DA2's marker, the flags' final", "\x1b[>1u", &TerminalReports::other_reports, {}},
+      {"another marker", "\x1b[=1;2c", &TerminalReports::other_reports, {}},
+      {"a private mode", "\x1b[?25h", &TerminalReports::other_reports, {}},
+      {"DSR", "\x1b[0n", &TerminalReports::status_reports, {}},
+      {"private DSR", "\x1b[?10n", &TerminalReports::status_reports, {}},
+      {"DSR with intermediates", "\x1b[0$n", &TerminalReports::other_reports, {}},
+      {"keyboard flags", "\x1b[?1u", &TerminalReports::keyboard_flags, {}},
+      {"a cursor position", "\x1b[12;40R", &TerminalReports::cursor_positions, {}},
+      {"a position with a third number", "\x1b[1;2;3R", &TerminalReports::cursor_positions, {}},
+      {"a cursor position with its page", "\x1b[?3;7;1R", &TerminalReports::cursor_positions, {}},
+      {"focus in", "\x1b[I", &TerminalReports::focus_events, {}},
+      {"focus out", "\x1b[O", &TerminalReports::focus_events, {}},
+      {"focus's final with a parameter", "\x1b[1I", &TerminalReports::other_reports, {}},
+      {"a window size", "\x1b[6;16;8t", &TerminalReports::other_reports, {}},
+      {"a mode report", "\x1b[?2026;2$y", &TerminalReports::other_reports, {}},
+      {"a cursor style", "\x1b[1 q", &TerminalReports::other_reports, {}},
+      {"a key's final with intermediates", "\x1b[5 ~", &TerminalReports::other_reports, {}},
+      {"a click", "\x1b[<0;1;1M", &TerminalReports::other_reports, {}},
+      {"a wheel's release", "\x1b[<64;1;1m", &TerminalReports::other_reports, {}},
+      {"the wheel with intermediates", "\x1b[<64;1;1$M", &TerminalReports::other_reports, {}},
+      {"a click in the old form", "\x1b[M !!", &TerminalReports::other_reports, {}},
+      {"the wheel", "\x1b[<64;1;1M", nullptr, {0, 72}},
+      {"the wheel in the old form", "\x1b[Ma!!", nullptr, {0, 80}},
+      {"a DCS", "\x1bPx\x1b\\", &TerminalReports::dcs_strings, {}},
+      {"an OSC", "\x1b]x\a", &TerminalReports::osc_strings, {}},
+      {"an APC", "\x1b_x\x1b\\", &TerminalReports::strings, {}},
+  };
+  for (const Case& c : cases) {
+    KeyDecoder decoder;
+    Recorder keys;
+    decoder.Feed(c.bytes, 0, keys);
+    EXPECT_EQ(keys.codes, c.codes) << c.name;
+    const TerminalReports& r = decoder.reports();
+    EXPECT_EQ(r.total, c.counter != nullptr ? 1 : 0) << c.name;
+    if (c.counter != nullptr) {
+      EXPECT_EQ(r.*(c.counter), 1) << c.name;
+    }
+    const bool string = c.bytes[1] == 'P' || c.bytes[1] == ']' || c.bytes[1] == '_';
+    EXPECT_EQ(r.strings, string ? 1 : 0) << c.name;
+  }
+}
+
+// A report's numbers as the host reads them: missing ones are 1 (a position) or 0 (flags).
+TEST(KeyDecoder, AReportsNumbersAreKept) {
+  struct Case {
+    std::string bytes;
+    int row, col, flags;
+    bool disambiguated;
+  };
+  const Case cases[] = {
+      {"\x1b[12;40R", 12, 40, -1, false}, {"\x1b[?3;7;1R", 3, 7, -1, false},
+      {"\x1b[?R", 1, 1, -1, false},       {"\x1b[;20R", 1, 20, -1, false},
+      {"\x1b[?u", 0, 0, 0, false},        {"\x1b[?3u", 0, 0, 3, true},
+      {"\x1b[?2u", 0, 0, 2, false},       {"\x1b[?1:5u", 0, 0, 1, true},
+  };
+  for (const Case& c : cases) {
+    KeyDecoder decoder;
+    Recorder keys;
+    decoder.Feed(c.bytes, 0, keys);
+    EXPECT_EQ(decoder.reports().last_row, c.row) << c.bytes.substr(1);
+    EXPECT_EQ(decoder.reports().last_col, c.col) << c.bytes.substr(1);
+    EXPECT_EQ(decoder.reports().last_keyboard_flags, c.flags) << c.bytes.substr(1);
+    EXPECT_EQ(decoder.disambiguated(), c.disambiguated) << c.bytes.substr(1);
+  }
+}
+
 // CSI 1 ; 2 R is Shift+F3 and the cursor's position at row 1, column 2 alike: a report
 // while the host has asked for one, else the key.
 TEST(KeyDecoder, ACursorReportThatReadsAsF3IsAReportOnlyWhileOneIsAskedFor) {
@@ -417,6 +532,11 @@ TEST(KeyDecoder, ACursorReportThatReadsAsF3IsAReportOnlyWhileOneIsAskedFor) {
   decoder.Feed("\x1b[1;5R", 0, keys);
   EXPECT_EQ(keys.codes, (std::vector<int>{0, 61, 0, 61}));
   EXPECT_EQ(decoder.reports().cursor_positions, 2);
+  decoder.ExpectCursorReport();
+  decoder.Feed("\x1b[?1;2;1R", 0, keys);  // the answer with its page
+  decoder.Feed("\x1b[1;2R", 0, keys);
+  EXPECT_EQ(keys.codes, (std::vector<int>{0, 61, 0, 61, 0, 61}));
+  EXPECT_EQ(decoder.reports().cursor_positions, 3);
 }
 
 // The program looks at its keyboard and finds it empty, as a flush ends: an Esc held back
@@ -449,6 +569,11 @@ TEST(KeyDecoder, AnEscHeldAtALookIsGivenAtOnceAndOnlyOnce) {
       {"a character begun", "\xc3", "\xa9q", {}, {'q'}},
       {"an answer begun, still an answer", "\x1b", "[?62c", {27}, {}},
       {"a string begun", "\x1bP1$r", "0m\x1b\\q", {}, {'q'}},
+      {"an SS3 key begun", "\x1bO", "Pq", {}, {'q'}},
+      {"an SS3 key begun and left", "\x1bO2", "", {}, {}},
+      {"a Linux console key begun", "\x1b[[", "Aq", {}, {'q'}},
+      {"a kitty key begun", "\x1b[97;3", "u", {}, {}},
+      {"a character begun, then cut short", "\xc3", "q", {}, {'q'}},
       {"nothing held", "q", "w", {'q'}, {'w'}},
   };
   for (const Case& c : cases) {
@@ -483,6 +608,8 @@ TEST(KeyDecoder, WhereTheTerminalDisambiguatesALoneEscIsNoKey) {
   decoder.Look(looked);
   EXPECT_TRUE(looked.codes.empty());
   EXPECT_EQ(AsTheHostFeeds(decoder, {{"x", 10}}), std::vector<int>{'x'});
+  // An ESC before a byte that starts no sequence is no Esc key either.
+  EXPECT_EQ(AsTheHostFeeds(decoder, {{"\x1bx", 0}}), std::vector<int>{'x'});
   // Given back (a stop pops the flags): a lone ESC is the Esc key again.
   decoder.ForgetKeyboardFlags();
   EXPECT_EQ(AsTheHostFeeds(decoder, {{"\x1b", 0}}), std::vector<int>{27});

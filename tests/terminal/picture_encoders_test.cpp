@@ -115,6 +115,12 @@ TEST(SixelPicture, ARunOfOnePatternIsSentOnceWithItsCount) {
   EXPECT_LT(bytes.size(), 60u) << bytes;
 }
 
+TEST(SixelPicture, AnEmptyImageIsNoBytes) {
+  EXPECT_EQ(SixelPicture(Image(), {3, 4, 1, 2}), "");
+  EXPECT_EQ(SixelPicture(Image(0, 6), {}), "");
+  EXPECT_EQ(SixelPicture(Image(6, 0), {}), "");
+}
+
 TEST(KittyPicture, GivesThePictureInChunksWithItsPlacement) {
   struct Case {
     const char* what;
