@@ -13,65 +13,44 @@ constexpr unsigned char kBel = 0x07;
 // SS3 sequences with more modifier digits than this are no keys; they are dropped.
 constexpr std::size_t kLongestSs3 = 32;
 
-// The key of a final letter, as SS3 sequences and CSI sequences both send them; 0 when
-// it is none of ours.
-std::uint8_t LetterKey(char final) {
-  switch (final) {
-    case 'A':
-      return scan::kUp;
-    case 'B':
-      return scan::kDown;
-    case 'C':
-      return scan::kRight;
-    case 'D':
-      return scan::kLeft;
-    case 'H':
-      return scan::kHome;
-    case 'F':
-      return scan::kEnd;
-    case 'P':
-    case 'Q':
-    case 'R':
-    case 'S':
-      return static_cast<std::uint8_t>(scan::kF1 + (final - 'P'));
-    default:
-      return 0;
+// A form a key is sent in and the key's scan code.
+template <typename Form>
+struct KeyForm {
+  Form form;
+  std::uint8_t key;
+};
+
+// The keys of final letters, as SS3 sequences and CSI sequences both send them: the arrows,
+// Home, End, and F1 to F4 (as CSI 1 ; m P too, with a modifier).
+constexpr KeyForm<char> kLetterKeys[] = {
+    {'A', scan::kUp},     {'B', scan::kDown},   {'C', scan::kRight}, {'D', scan::kLeft},
+    {'H', scan::kHome},   {'F', scan::kEnd},    {'P', scan::kF1},    {'Q', scan::kF1 + 1},
+    {'R', scan::kF1 + 2}, {'S', scan::kF1 + 3},
+};
+
+// The keys of CSI number ~, by the number: Home and End in the VT220's form (1, 4) and in
+// rxvt's (7, 8); F1 to F5 (the kitty keyboard protocol sends F3 as CSI 13 ~), then F6 to
+// F10 with 16 skipped, as on a VT220.
+constexpr KeyForm<long> kTildeKeys[] = {
+    {1, scan::kHome},    {2, scan::kInsert},   {3, scan::kDelete},  {4, scan::kEnd},
+    {5, scan::kPageUp},  {6, scan::kPageDown}, {7, scan::kHome},    {8, scan::kEnd},
+    {11, scan::kF1},     {12, scan::kF1 + 1},  {13, scan::kF1 + 2}, {14, scan::kF1 + 3},
+    {15, scan::kF1 + 4}, {17, scan::kF1 + 5},  {18, scan::kF1 + 6}, {19, scan::kF1 + 7},
+    {20, scan::kF1 + 8}, {21, scan::kF1 + 9},
+};
+
+// The key a table gives a form; 0 when it is none of ours.
+template <typename Form, std::size_t N>
+std::uint8_t KeyOf(const KeyForm<Form> (&table)[N], Form form) {
+  for (const KeyForm<Form>& entry : table) {
+    if (entry.form == form) return entry.key;
   }
+  return 0;
 }
 
 // The key of a CSI sequence's final byte and first parameter; 0 when it is none of ours.
 std::uint8_t CsiKey(char final, long first_param) {
-  if (final != '~') return LetterKey(final);  // arrows, Home, End; F1-F4 as CSI 1 ; m P
-  switch (first_param) {
-    case 1:  // Home in the VT220 form
-    case 7:
-      return scan::kHome;  // Home in the rxvt form
-    case 2:
-      return scan::kInsert;
-    case 3:
-      return scan::kDelete;
-    case 4:
-    case 8:
-      return scan::kEnd;
-    case 5:
-      return scan::kPageUp;
-    case 6:
-      return scan::kPageDown;
-    case 11:  // F1 to F5 (the kitty keyboard protocol sends F3 as CSI 13 ~)
-    case 12:
-    case 13:
-    case 14:
-    case 15:
-      return static_cast<std::uint8_t>(scan::kF1 + first_param - 11);
-    case 17:  // F6 to F10: 16 is skipped, as on a VT220
-    case 18:
-    case 19:
-    case 20:
-    case 21:
-      return static_cast<std::uint8_t>(scan::kF1 + 5 + first_param - 17);
-    default:
-      return 0;
-  }
+  return final == '~' ? KeyOf(kTildeKeys, first_param) : KeyOf(kLetterKeys, final);
 }
 
 // The final bytes of the CSI sequences keys are sent as; a CSI sequence with any other is
@@ -80,12 +59,27 @@ bool KeyFinal(char final) {
   return std::string_view("ABCDEFGHPQRSZ~u").find(final) != std::string_view::npos;
 }
 
+// A final byte of a control sequence or an SS3 key.
+bool IsFinal(unsigned char c) {
+  return c >= 0x40 && c <= 0x7E;
+}
+
 // Length of the UTF-8 character that `lead` starts, 0 for a byte that starts none.
 std::size_t Utf8Length(unsigned char lead) {
   if (lead >= 0xC2 && lead <= 0xDF) return 2;
   if (lead >= 0xE0 && lead <= 0xEF) return 3;
   if (lead >= 0xF0 && lead <= 0xF4) return 4;
   return 0;
+}
+
+// The code point of a whole UTF-8 character.
+char32_t Utf8CodePoint(std::string_view bytes) {
+  const auto lead = static_cast<unsigned char>(bytes[0]);
+  char32_t code_point = lead & (0x7F >> bytes.size());
+  for (std::size_t k = 1; k < bytes.size(); ++k) {
+    code_point = (code_point << 6) | (static_cast<unsigned char>(bytes[k]) & 0x3F);
+  }
+  return code_point;
 }
 
 // The numbers of a control sequence's parameters: `params[i][j]` is sub-parameter j of
@@ -225,6 +219,58 @@ void KeyDecoder::Extended(KeySink& keys, std::uint8_t scan_code) {
   keys.PushKey(scan_code);
 }
 
+// A character typed, as its code page 437 code. One with none is no key, nor is one whose
+// code is a control code's glyph (a pasted note sign is not Enter).
+void KeyDecoder::Character(KeySink& keys, char32_t code_point) {
+  const int code = Cp437FromUnicode(code_point);
+  if (code >= 32 && code != 127 && !looked_) keys.PushKey(static_cast<std::uint8_t>(code));
+}
+
+void KeyDecoder::Byte(unsigned char c, KeySink& keys) {
+  switch (state_) {
+    case State::kGround:
+      Ground(c, keys);
+      return;
+    case State::kEscape:
+      Escape(c, keys);
+      return;
+    case State::kSs3:
+      Ss3(c, keys);
+      return;
+    case State::kCsi:
+      Csi(c, keys);
+      return;
+    case State::kLinuxFunction:
+      LinuxFunction(c, keys);
+      return;
+    case State::kOldMouse:
+      OldMouse(c, keys);
+      return;
+    case State::kString:
+      String(c);
+      return;
+    case State::kStringEscape:
+      StringEscape(c, keys);
+      return;
+    case State::kUtf8:
+      Utf8(c, keys);
+      return;
+  }
+}
+
+// The sequence goes on in `state`, `c` held.
+void KeyDecoder::Begin(State state, unsigned char c) {
+  state_ = state;
+  Hold(c);
+}
+
+// What is held is dropped, and `c` is read as if it had never been.
+void KeyDecoder::StartAfresh(unsigned char c, KeySink& keys) {
+  Reset();
+  Ground(c, keys);
+}
+
+// Nothing held: an ESC or a UTF-8 lead starts a sequence, any other ASCII byte is a key.
 void KeyDecoder::Ground(unsigned char c, KeySink& keys) {
   if (c == kEsc) {
     state_ = State::kEscape;
@@ -242,147 +288,131 @@ void KeyDecoder::Ground(unsigned char c, KeySink& keys) {
   utf8_left_ = n - 1;
 }
 
-void KeyDecoder::Byte(unsigned char c, KeySink& keys) {
-  switch (state_) {
-    case State::kGround:
-      Ground(c, keys);
-      return;
-
-    case State::kEscape:
-      switch (c) {
-        case '[':
-          state_ = State::kCsi;
-          Hold(c);
-          return;
-        case 'O':
-          state_ = State::kSs3;
-          Hold(c);
-          return;
-        case 'P':  // DCS
-        case ']':  // OSC
-        case '_':  // APC
-        case '^':  // PM
-        case 'X':  // SOS
-          state_ = State::kString;
-          Hold(c);
-          return;
-        case '\\':  // ST with no string before it: the end of one given up on
-          Reset();
-          return;
-        default:  // Esc alone, before a byte that starts no sequence (Alt+x is Esc, x)
-          if (!disambiguated_) Key(keys, 27);
-          Reset();
-          Ground(c, keys);
-          return;
-      }
-
-    case State::kSs3:
-      if ((c >= '0' && c <= '9') || c == ';') {
-        if (held_.size() >= kLongestSs3) {
-          Reset();
-          Ground(c, keys);
-          return;
-        }
-        Hold(c);
-        return;
-      }
-      if (c >= 0x40 && c <= 0x7E) {
-        Extended(keys, LetterKey(static_cast<char>(c)));
-        Reset();
-        return;
-      }
-      Reset();  // malformed: what came so far is dropped
-      Ground(c, keys);
-      return;
-
-    case State::kCsi:
-      if (held_.size() == 2 && c == '[') {  // the Linux console's F1 to F5: Esc [ [ A to E
-        state_ = State::kLinuxFunction;
-        Hold(c);
-        return;
-      }
-      if (held_.size() == 2 && c == 'M') {  // a mouse report in the old form: three bytes follow
-        state_ = State::kOldMouse;
-        Hold(c);
-        return;
-      }
-      if (c >= 0x20 && c <= 0x3F) {
-        Hold(c);
-        return;
-      }
-      if (c >= 0x40 && c <= 0x7E) {
-        held_.push_back(static_cast<char>(c));  // the final byte, kept even past the limit
-        EndCsi(keys);
-        Reset();
-        return;
-      }
-      Reset();  // malformed: what came so far is dropped
-      Ground(c, keys);
-      return;
-
-    case State::kLinuxFunction:
-      if (c >= 0x40 && c <= 0x7E) {
-        if (c >= 'A' && c <= 'E') Extended(keys, static_cast<std::uint8_t>(scan::kF1 + (c - 'A')));
-        Reset();
-        return;
-      }
-      Reset();
-      Ground(c, keys);
-      return;
-
-    case State::kOldMouse:  // CSI M, then the button, column and row, each + 32
-      Hold(c);
-      if (held_.size() < 6) return;
-      if (!Wheel(keys, static_cast<unsigned char>(held_[3]) - 32L)) Report(reports_.other_reports);
-      Reset();
-      return;
-
-    case State::kString:
-      if (c == kEsc) {
-        state_ = State::kStringEscape;
-      } else if (c == kBel) {
-        EndString("\a");
-        Reset();
-      } else if (c == 0x18 || c == 0x1A) {  // CAN and SUB cancel a string, as in a terminal
-        Reset();
-      } else {
-        Hold(c);
-      }
-      return;
-
-    case State::kStringEscape:
-      if (c == '\\') {
-        EndString("\x1b\\");
-        Reset();
-        return;
-      }
-      // An ESC that is no ST ends the string unfinished (dropped) and starts what follows.
-      Reset();
-      state_ = State::kEscape;
-      held_.assign(1, static_cast<char>(kEsc));
-      Byte(c, keys);
-      return;
-
-    case State::kUtf8: {
-      if ((c & 0xC0) != 0x80) {  // cut short: dropped, and the byte starts afresh
-        Reset();
-        Ground(c, keys);
-        return;
-      }
-      Hold(c);
-      if (--utf8_left_ > 0) return;
-      const auto lead = static_cast<unsigned char>(held_[0]);
-      char32_t code_point = lead & (0x7F >> held_.size());
-      for (std::size_t k = 1; k < held_.size(); ++k) {
-        code_point = (code_point << 6) | (static_cast<unsigned char>(held_[k]) & 0x3F);
-      }
-      // Glyphs of the control codes (a pasted note sign is not Enter) are not typed as keys.
-      const int code = Cp437FromUnicode(code_point);
-      if (code >= 32 && code != 127 && !looked_) keys.PushKey(static_cast<std::uint8_t>(code));
-      Reset();
+// After an ESC: the byte that says what it starts, or a byte that starts nothing.
+void KeyDecoder::Escape(unsigned char c, KeySink& keys) {
+  static constexpr struct {
+    unsigned char introducer;
+    State state;
+  } kIntroduced[] = {
+      {'[', State::kCsi},     // a control sequence
+      {'O', State::kSs3},     // an SS3 key
+      {'P', State::kString},  // DCS
+      {']', State::kString},  // OSC
+      {'_', State::kString},  // APC
+      {'^', State::kString},  // PM
+      {'X', State::kString},  // SOS
+  };
+  for (const auto& [introducer, state] : kIntroduced) {
+    if (c == introducer) {
+      Begin(state, c);
       return;
     }
   }
+  if (c == '\\') {  // ST with no string before it: the end of one given up on
+    Reset();
+    return;
+  }
+  // Esc alone, before a byte that starts no sequence (Alt+x is Esc, x)
+  if (!disambiguated_) Key(keys, 27);
+  StartAfresh(c, keys);
+}
+
+// ESC O, modifier digits, and the final letter of an arrow, Home, End or F1 to F4.
+void KeyDecoder::Ss3(unsigned char c, KeySink& keys) {
+  if ((c >= '0' && c <= '9') || c == ';') {
+    if (held_.size() >= kLongestSs3) {
+      StartAfresh(c, keys);
+    } else {
+      Hold(c);
+    }
+    return;
+  }
+  if (IsFinal(c)) {
+    Extended(keys, KeyOf(kLetterKeys, static_cast<char>(c)));
+    Reset();
+    return;
+  }
+  StartAfresh(c, keys);  // malformed: what came so far is dropped
+}
+
+// ESC [, parameters and intermediate bytes, a final byte; or, at once, the Linux console's
+// F1 to F5 (ESC [ [ A to E) or a mouse report in the old form (ESC [ M and three bytes).
+void KeyDecoder::Csi(unsigned char c, KeySink& keys) {
+  if (held_.size() == 2 && c == '[') {
+    Begin(State::kLinuxFunction, c);
+    return;
+  }
+  if (held_.size() == 2 && c == 'M') {
+    Begin(State::kOldMouse, c);
+    return;
+  }
+  if (c >= 0x20 && c <= 0x3F) {
+    Hold(c);
+    return;
+  }
+  if (IsFinal(c)) {
+    held_.push_back(static_cast<char>(c));  // the final byte, kept even past the limit
+    EndCsi(keys);
+    Reset();
+    return;
+  }
+  StartAfresh(c, keys);  // malformed: what came so far is dropped
+}
+
+// ESC [ [ and a letter: A to E are F1 to F5.
+void KeyDecoder::LinuxFunction(unsigned char c, KeySink& keys) {
+  if (!IsFinal(c)) {
+    StartAfresh(c, keys);
+    return;
+  }
+  if (c >= 'A' && c <= 'E') Extended(keys, static_cast<std::uint8_t>(scan::kF1 + (c - 'A')));
+  Reset();
+}
+
+// ESC [ M, then the button, column and row, each + 32.
+void KeyDecoder::OldMouse(unsigned char c, KeySink& keys) {
+  Hold(c);
+  if (held_.size() < 6) return;
+  if (!Wheel(keys, static_cast<unsigned char>(held_[3]) - 32L)) Report(reports_.other_reports);
+  Reset();
+}
+
+// A string's body, up to ST (ESC \) or BEL.
+void KeyDecoder::String(unsigned char c) {
+  if (c == kEsc) {
+    state_ = State::kStringEscape;
+  } else if (c == kBel) {
+    EndString("\a");
+    Reset();
+  } else if (c == 0x18 || c == 0x1A) {  // CAN and SUB cancel a string, as in a terminal
+    Reset();
+  } else {
+    Hold(c);
+  }
+}
+
+// An ESC in a string: ST if a backslash follows.
+void KeyDecoder::StringEscape(unsigned char c, KeySink& keys) {
+  if (c == '\\') {
+    EndString("\x1b\\");
+    Reset();
+    return;
+  }
+  // An ESC that is no ST ends the string unfinished (dropped) and starts what follows.
+  StartAfresh(kEsc, keys);
+  Escape(c, keys);
+}
+
+// The rest of a UTF-8 character, then the character.
+void KeyDecoder::Utf8(unsigned char c, KeySink& keys) {
+  if ((c & 0xC0) != 0x80) {  // cut short: dropped, and the byte starts afresh
+    StartAfresh(c, keys);
+    return;
+  }
+  Hold(c);
+  if (--utf8_left_ > 0) return;
+  Character(keys, Utf8CodePoint(held_));
+  Reset();
 }
 
 void KeyDecoder::Report(std::int64_t& counter) {

@@ -107,12 +107,25 @@ class KeyDecoder {
     kUtf8
   };
 
+  // Each byte goes to its state's step: the sequence held goes on, or ends (its key given
+  // or its report taken), or is dropped and the byte read afresh.
   void Byte(unsigned char c, KeySink& keys);
   void Ground(unsigned char c, KeySink& keys);
+  void Escape(unsigned char c, KeySink& keys);
+  void Ss3(unsigned char c, KeySink& keys);
+  void Csi(unsigned char c, KeySink& keys);
+  void LinuxFunction(unsigned char c, KeySink& keys);
+  void OldMouse(unsigned char c, KeySink& keys);
+  void String(unsigned char c);
+  void StringEscape(unsigned char c, KeySink& keys);
+  void Utf8(unsigned char c, KeySink& keys);
+  void Begin(State state, unsigned char c);
+  void StartAfresh(unsigned char c, KeySink& keys);
   void Hold(unsigned char c);
   // A sequence's key, or none when it was typed before a look.
   void Key(KeySink& keys, std::uint8_t code);
   void Extended(KeySink& keys, std::uint8_t scan_code);
+  void Character(KeySink& keys, char32_t code_point);
   void EndCsi(KeySink& keys);
   void KittyKey(KeySink& keys, long code, long modifiers, long event);
   bool Wheel(KeySink& keys, long button);
