@@ -114,7 +114,64 @@ Parameters ParseParameters(std::string_view params) {
   return p;
 }
 
+// The answers and reports told apart by their marker and final byte, each with no
+// intermediate bytes, and what each is counted as. Any other control sequence in no key's
+// form is counted among other_reports: window sizes, mode reports, mouse reports...
+struct ReportForm {
+  char marker;  // 0 for none
+  char final;
+  bool bare;  // only with no parameters
+  std::int64_t TerminalReports::*counter;
+};
+constexpr ReportForm kReportForms[] = {
+    {'?', 'c', false, &TerminalReports::device_attributes},     // DA1
+    {'?', 'u', false, &TerminalReports::keyboard_flags},        // the kitty keyboard flags
+    {'?', 'n', false, &TerminalReports::status_reports},        // DSR
+    {'?', 'R', false, &TerminalReports::cursor_positions},      // DECXCPR, row ; col ; page
+    {'>', 'c', false, &TerminalReports::secondary_attributes},  // DA2
+    {0, 'n', false, &TerminalReports::status_reports},          // DSR
+    {0, 'I', true, &TerminalReports::focus_events},             // focus in
+    {0, 'O', true, &TerminalReports::focus_events},             // focus out
+};
+
 }  // namespace
+
+// ESC [, a marker (one of < = > ?) or none, the parameters, intermediate bytes or none, and
+// the final byte.
+struct KeyDecoder::ControlSequence {
+  explicit ControlSequence(std::string_view whole) : final(whole.back()) {
+    std::string_view body = whole.substr(2, whole.size() - 3);
+    if (!body.empty() && body[0] >= 0x3C && body[0] <= 0x3F) {
+      marker = body[0];
+      body.remove_prefix(1);
+    }
+    std::size_t params_end = body.size();
+    while (params_end > 0 && body[params_end - 1] >= 0x20 && body[params_end - 1] <= 0x2F) {
+      --params_end;
+    }
+    intermediates = params_end < body.size();
+    params = ParseParameters(body.substr(0, params_end));
+  }
+
+  // This marker (0 for none) and this final byte, with no intermediate bytes.
+  bool Is(char with_marker, char with_final) const {
+    return marker == with_marker && final == with_final && !intermediates;
+  }
+  // Keys are sent with no marker, no intermediates and a final byte of theirs.
+  bool KeysForm() const { return marker == 0 && !intermediates && KeyFinal(final); }
+  // What a sequence in no key's form is counted as.
+  std::int64_t TerminalReports::*Counter() const {
+    for (const ReportForm& form : kReportForms) {
+      if (Is(form.marker, form.final) && (!form.bare || params.count == 0)) return form.counter;
+    }
+    return &TerminalReports::other_reports;
+  }
+
+  char final;
+  char marker = 0;
+  bool intermediates = false;
+  Parameters params;
+};
 
 void KeyDecoder::Feed(std::string_view bytes, std::int64_t now_us, KeySink& keys) {
   if (bytes.empty()) return;
@@ -438,85 +495,66 @@ void KeyDecoder::EndString(std::string_view terminator) {
 
 // held_ is a whole control sequence: ESC [, its parameters, its final byte.
 void KeyDecoder::EndCsi(KeySink& keys) {
-  const char final = held_.back();
-  std::string_view body = std::string_view(held_).substr(2, held_.size() - 3);
-  char marker = 0;
-  if (!body.empty() && body[0] >= 0x3C && body[0] <= 0x3F) {
-    marker = body[0];
-    body.remove_prefix(1);
+  const ControlSequence sequence(held_);
+  if (!sequence.KeysForm()) {
+    EndReport(sequence, keys);
+  } else if (!cut_) {  // no key is sent this long
+    EndKey(sequence, keys);
   }
-  std::size_t params_end = body.size();
-  while (params_end > 0 && body[params_end - 1] >= 0x20 && body[params_end - 1] <= 0x2F) {
-    --params_end;
-  }
-  const bool intermediates = params_end < body.size();
-  const Parameters p = ParseParameters(body.substr(0, params_end));
+}
 
-  if (marker == '?' && !intermediates) {
-    switch (final) {
-      case 'c':
-        Report(reports_.device_attributes);
-        return;
-      case 'u':  // the kitty keyboard protocol's flags
-        reports_.last_keyboard_flags = static_cast<int>(p.Get(0, 0, 0));
-        disambiguated_ = (reports_.last_keyboard_flags & 1) != 0;
-        Report(reports_.keyboard_flags);
-        return;
-      case 'n':
-        Report(reports_.status_reports);
-        return;
-      case 'R':  // DECXCPR: CSI ? row ; col ; page R
-        reports_.last_row = static_cast<int>(p.Get(0, 0, 1));
-        reports_.last_col = static_cast<int>(p.Get(1, 0, 1));
-        if (cursor_questions_ > 0) --cursor_questions_;
-        Report(reports_.cursor_positions);
-        return;
-      default:
-        Report(reports_.other_reports);
-        return;
-    }
-  }
-  if (marker == '<' && (final == 'M' || final == 'm') && !intermediates) {
+// A control sequence in no key's form: an answer or a report, counted as its kind; but a
+// mouse report's turn of the wheel is Up or Down.
+void KeyDecoder::EndReport(const ControlSequence& sequence, KeySink& keys) {
+  const Parameters& p = sequence.params;
+  if (sequence.Is('<', 'M') || sequence.Is('<', 'm')) {
     // A mouse report, CSI < button ; column ; row M (m for a release).
-    if (final == 'm' || !Wheel(keys, p.Get(0, 0, -1))) Report(reports_.other_reports);
+    if (sequence.final == 'm' || !Wheel(keys, p.Get(0, 0, -1))) Report(reports_.other_reports);
     return;
   }
-  if (marker == '>' && final == 'c' && !intermediates) {
-    Report(reports_.secondary_attributes);
-    return;
-  }
-  if (marker != 0 || intermediates || !KeyFinal(final)) {
-    if (marker == 0 && !intermediates && final == 'n') {
-      Report(reports_.status_reports);
-    } else if (marker == 0 && !intermediates && (final == 'I' || final == 'O') && p.count == 0) {
-      Report(reports_.focus_events);
-    } else {
-      Report(reports_.other_reports);  // window sizes, mode reports, mouse reports...
-    }
-    return;
-  }
-  if (cut_) return;  // no key is sent this long
+  if (sequence.Is('?', 'u')) KeyboardFlags(p.Get(0, 0, 0));
+  if (sequence.Is('?', 'R')) CursorPosition(p.Get(0, 0, 1), p.Get(1, 0, 1));
+  Report(reports_.*sequence.Counter());
+}
 
-  if (final == 'R' && p.count >= 2) {
-    // CSI row ; col R. F3 with a modifier is CSI 1 ; m R, m from 2 to 16 (Shift+F3 is
-    // CSI 1 ; 2 R): exactly a report of row 1 and a column from 2 to 16. Such a report is
-    // taken as one only while the host has a question out; any other row or column is a
-    // report always, for no key is sent so.
-    const long row = p.Get(0, 0, 1), col = p.Get(1, 0, 1);
-    const bool could_be_f3 = row <= 1 && col >= 2 && col <= 16 && p.count == 2;
-    if (!could_be_f3 || cursor_questions_ > 0) {
-      reports_.last_row = static_cast<int>(row);
-      reports_.last_col = static_cast<int>(col);
-      if (cursor_questions_ > 0) --cursor_questions_;
-      Report(reports_.cursor_positions);
-      return;
-    }
+// A control sequence in a key's form: the key, or the cursor's position in the form of F3.
+void KeyDecoder::EndKey(const ControlSequence& sequence, KeySink& keys) {
+  const Parameters& p = sequence.params;
+  if (sequence.final == 'R' && TakenAsCursorReport(sequence)) {
+    CursorPosition(p.Get(0, 0, 1), p.Get(1, 0, 1));
+    Report(reports_.cursor_positions);
+    return;
   }
-  if (final == 'u') {
+  if (sequence.final == 'u') {
     KittyKey(keys, p.Get(0, 0, -1), p.Get(1, 0, 1), p.Get(1, 1, 1));
     return;
   }
-  Extended(keys, CsiKey(final, p.Get(0, 0, 1)));
+  Extended(keys, CsiKey(sequence.final, p.Get(0, 0, 1)));
+}
+
+// CSI row ; col R. F3 with a modifier is CSI 1 ; m R, m from 2 to 16 (Shift+F3 is
+// CSI 1 ; 2 R): exactly a report of row 1 and a column from 2 to 16. Such a report is
+// taken as one only while the host has a question out; any other row or column is a
+// report always, for no key is sent so.
+bool KeyDecoder::TakenAsCursorReport(const ControlSequence& sequence) const {
+  const Parameters& p = sequence.params;
+  if (p.count < 2) return false;
+  const long row = p.Get(0, 0, 1), col = p.Get(1, 0, 1);
+  const bool could_be_f3 = row <= 1 && col >= 2 && col <= 16 && p.count == 2;
+  return !could_be_f3 || cursor_questions_ > 0;
+}
+
+// The cursor's position, kept for the host; it answers a question the host asked.
+void KeyDecoder::CursorPosition(long row, long col) {
+  reports_.last_row = static_cast<int>(row);
+  reports_.last_col = static_cast<int>(col);
+  if (cursor_questions_ > 0) --cursor_questions_;
+}
+
+// The kitty keyboard protocol's flags, kept for the host; flag 1 disambiguates Esc.
+void KeyDecoder::KeyboardFlags(long flags) {
+  reports_.last_keyboard_flags = static_cast<int>(flags);
+  disambiguated_ = (reports_.last_keyboard_flags & 1) != 0;
 }
 
 // A turn of the wheel is Up or Down, whatever Shift, Alt or Ctrl is held; any other button

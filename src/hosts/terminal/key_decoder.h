@@ -107,6 +107,9 @@ class KeyDecoder {
     kUtf8
   };
 
+  // A control sequence in its parts, as the decoder reads one that has ended.
+  struct ControlSequence;
+
   // Each byte goes to its state's step: the sequence held goes on, or ends (its key given
   // or its report taken), or is dropped and the byte read afresh.
   void Byte(unsigned char c, KeySink& keys);
@@ -127,6 +130,11 @@ class KeyDecoder {
   void Extended(KeySink& keys, std::uint8_t scan_code);
   void Character(KeySink& keys, char32_t code_point);
   void EndCsi(KeySink& keys);
+  void EndReport(const ControlSequence& sequence, KeySink& keys);
+  void EndKey(const ControlSequence& sequence, KeySink& keys);
+  bool TakenAsCursorReport(const ControlSequence& sequence) const;
+  void CursorPosition(long row, long col);
+  void KeyboardFlags(long flags);
   void KittyKey(KeySink& keys, long code, long modifiers, long event);
   bool Wheel(KeySink& keys, long button);
   void EndString(std::string_view terminator);
