@@ -1,6 +1,7 @@
 #include "hosts/terminal/key_decoder.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "hosts/look/cp437.h"
 
@@ -133,6 +134,52 @@ constexpr ReportForm kReportForms[] = {
     {0, 'I', true, &TerminalReports::focus_events},             // focus in
     {0, 'O', true, &TerminalReports::focus_events},             // focus out
 };
+
+// The modifiers of a kitty key, sent as 1 + the bits of shift 1, alt 2, ctrl 4, super 8,
+// hyper 16, meta 32, caps lock 64 and num lock 128. The locks change nothing here, and no
+// PC key has super, hyper or meta.
+struct KittyModifiers {
+  bool shift, alt, ctrl;
+  bool none_on_a_pc;
+};
+
+KittyModifiers ReadKittyModifiers(long sent) {
+  const long m = (sent > 0 ? sent - 1 : 0) & ~(64L | 128L);
+  return {(m & 1) != 0, (m & 2) != 0, (m & 4) != 0, (m & (8 | 16 | 32)) != 0};
+}
+
+// The kitty keyboard protocol's codes of the keys sent as one byte whatever the modifiers,
+// and that byte: Esc, Enter, Backspace in either form, and Enter on the keypad.
+constexpr struct {
+  long code, sent;
+} kKittyOneByteKeys[] = {{27, 27}, {13, 13}, {127, 127}, {8, 8}, {57414, 13}};
+
+// The code Ctrl makes of a character: 0 of a space and @, the control code of a letter or of
+// @ to _, DEL of ?; any other character is itself.
+long WithCtrl(long c) {
+  if (c == ' ' || c == '@') return 0;
+  if (c >= 'a' && c <= 'z') return c - 96;
+  if (c >= '@' && c <= '_') return c & 0x1F;
+  if (c == '?') return 127;
+  return c;
+}
+
+// The code a terminal without the kitty keyboard protocol sends for its key `code` with
+// these modifiers, Alt aside; none for a key it sends as no one code.
+std::optional<long> LegacyCode(long code, const KittyModifiers& held) {
+  for (const auto& [kitty, sent] : kKittyOneByteKeys) {
+    if (code == kitty) return sent;
+  }
+  if (code == 9) {  // Tab; Shift+Tab none, as the legacy CSI Z gives no key for either
+    if (held.shift) return std::nullopt;
+    return 9;
+  }
+  // A control code, a key in the private area (the keypad's), or past Unicode: none.
+  if (code < 32 || (code >= 57344 && code <= 63743) || code > 0x10FFFF) return std::nullopt;
+  if (held.ctrl) return WithCtrl(code);
+  if (held.shift && code >= 'a' && code <= 'z') return code - 32;
+  return code;
+}
 
 }  // namespace
 
@@ -579,49 +626,16 @@ bool KeyDecoder::Wheel(KeySink& keys, long button) {
 // characters with Ctrl (a control code) or Alt (Esc first).
 void KeyDecoder::KittyKey(KeySink& keys, long code, long modifiers, long event) {
   if (event == 3) return;  // a release
-  // 1 + the bits of shift 1, alt 2, ctrl 4, super 8, hyper 16, meta 32, caps lock 64 and
-  // num lock 128; the locks change nothing here, and no PC key has the other three.
-  const long m = (modifiers > 0 ? modifiers - 1 : 0) & ~(64L | 128L);
-  if (m & (8 | 16 | 32)) return;
-  const bool shift = m & 1, alt = m & 2, ctrl = m & 4;
-  long c = code;
-  switch (code) {
-    case 27:   // Esc
-    case 13:   // Enter
-    case 127:  // Backspace
-    case 8:
-      break;
-    case 57414:  // Enter on the keypad
-      c = 13;
-      break;
-    case 9:
-      if (shift) return;  // Shift+Tab, which the legacy CSI Z gives no key for either
-      break;
-    default:
-      if (code < 32 || (code >= 57344 && code <= 63743) || code > 0x10FFFF) return;
-      if (ctrl) {
-        if (c == ' ' || c == '@') {
-          c = 0;
-        } else if (c >= 'a' && c <= 'z') {
-          c -= 96;
-        } else if (c >= '@' && c <= '_') {
-          c &= 0x1F;
-        } else if (c == '?') {
-          c = 127;
-        }
-      } else if (shift && c >= 'a' && c <= 'z') {
-        c -= 32;
-      }
-      break;
+  const KittyModifiers held = ReadKittyModifiers(modifiers);
+  if (held.none_on_a_pc) return;
+  const std::optional<long> sent = LegacyCode(code, held);
+  if (!sent || looked_) return;
+  if (held.alt) keys.PushKey(27);
+  if (*sent < 0x80) {
+    Key(keys, static_cast<std::uint8_t>(*sent));
+  } else {
+    Character(keys, static_cast<char32_t>(*sent));
   }
-  if (looked_) return;
-  if (alt) keys.PushKey(27);
-  if (c < 0x80) {
-    Key(keys, static_cast<std::uint8_t>(c));
-    return;
-  }
-  const int cp437 = Cp437FromUnicode(static_cast<char32_t>(c));
-  if (cp437 >= 32 && cp437 != 127) keys.PushKey(static_cast<std::uint8_t>(cp437));
 }
 
 }  // namespace rivex
