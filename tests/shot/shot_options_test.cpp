@@ -135,6 +135,8 @@ TEST(ShotArguments, TheFirstUsageErrorIsTheOneSaid) {
        "one output at a time: --png and --png were both given"},
       {{"--every-frame", "--at-end", "--after", "5", "--text", "a.txt"},
        "--at-end and --every-frame exclude each other"},
+      {{"--at-end", "--at-end", "--every-frame", "--text", "a.txt"},
+       "--at-end and --every-frame exclude each other"},
       {{"--after", "0", "--at-end", "--scale", "2", "--text", "a.txt"},
        "--at-end and --after exclude each other"},
       {{"--aspect", "--scale", "2", "--draw", "a.ans", "--dir", "d", "--text", "a.txt"},
@@ -157,9 +159,10 @@ TEST(ShotArguments, TheFirstUsageErrorIsTheOneSaid) {
 }
 
 TEST(ShotArguments, HelpIsWantedWhereverItStandsBeforeAnError) {
-  for (const std::vector<std::string_view>& args :
-       {std::vector<std::string_view>{"-h"}, {"--png", "a.png", "--help", "--bogus"},
-        {"--help=yes"}, {"--at-end", "--every-frame", "-h"}}) {
+  for (const std::vector<std::string_view>& args : {std::vector<std::string_view>{"-h"},
+                                                    {"--png", "a.png", "--help", "--bogus"},
+                                                    {"--help=yes"},
+                                                    {"--at-end", "--every-frame", "-h"}}) {
     EXPECT_TRUE(std::holds_alternative<HelpWanted>(Parse(args))) << args.front();
   }
 }

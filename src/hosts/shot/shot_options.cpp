@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <functional>
 #include <utility>
 
 #include "hosts/headless/headless_host.h"
@@ -268,7 +269,8 @@ std::optional<UsageError> CheckTogether(const Given& given) {
     return UsageError{"one output at a time: " + std::string(given.outputs[0]) + " and " +
                       std::string(given.outputs[1]) + " were both given"};
   }
-  if (given.moments.size() > 1 && given.moments[0] != given.moments[1]) {
+  // A moment given again is the same moment; any other with it is a contradiction.
+  if (std::ranges::adjacent_find(given.moments, std::not_equal_to{}) != given.moments.end()) {
     return UsageError{"--at-end and --every-frame exclude each other"};
   }
   if (options.moment == ShotMoment::kAtEnd && options.after_ms) {
