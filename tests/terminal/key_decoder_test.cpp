@@ -573,6 +573,8 @@ TEST(KeyDecoder, AnEscHeldAtALookIsGivenAtOnceAndOnlyOnce) {
       {"an SS3 key begun and left", "\x1bO2", "", {}, {}},
       {"a Linux console key begun", "\x1b[[", "Aq", {}, {'q'}},
       {"a kitty key begun", "\x1b[97;3", "u", {}, {}},
+      {"a wheel turn begun, in the SGR form", "\x1b[<64;1;1", "Mq", {}, {'q'}},
+      {"a wheel turn begun, in the old form", "\x1b[M", "`!!q", {}, {'q'}},
       {"a character begun, then cut short", "\xc3", "q", {}, {'q'}},
       {"nothing held", "q", "w", {'q'}, {'w'}},
   };

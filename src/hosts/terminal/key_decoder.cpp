@@ -271,6 +271,7 @@ void KeyDecoder::Look(KeySink& keys) {
     case State::kSs3:
     case State::kCsi:
     case State::kLinuxFunction:
+    case State::kOldMouse:
     case State::kUtf8:
       looked_ = true;
       return;
