@@ -124,7 +124,7 @@ Drawn SessionBytes(const std::vector<FrameCopy>& frames, ColourDepth depth, bool
     std::vector<Rgb> mixes;
     const bool in_palette = palette && InPaletteEntries(frame, screen);
     if (in_palette) {
-      colours = TextPaletteColours(frame);
+      colours = TextColoursOf(frame);
     } else if (palette && depth == ColourDepth::kTrueColour && graphics == Graphics::kBlocks) {
       InPictureEntries(frame, screen, mixes);
     }

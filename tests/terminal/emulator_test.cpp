@@ -654,7 +654,7 @@ TEST(Emulator, EveryStepOfAFadeInThePaletteShowsTheFramesColours) {
       const Frame frame = s.host.frames[i].view();
       TermScreen screen = ComposeScreen(frame, 80, 25);
       ASSERT_TRUE(InPaletteEntries(frame, screen));
-      const PaletteColours colours = TextPaletteColours(frame);
+      const PaletteColours colours = TextColoursOf(frame);
       terminal.Feed(renderer.Render(screen, {}, &colours));
       int wrong = 0;
       for (int r = 0; r < 25; ++r) {

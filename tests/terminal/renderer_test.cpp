@@ -320,7 +320,7 @@ TEST(Compose, ThePictureIsDrawnInHalfBlocksAveragedFromItsPixels) {
 std::string RenderInPalette(ScreenRenderer& r, const Frame& frame) {
   TermScreen screen = ComposeScreen(frame, 80, 25);
   EXPECT_TRUE(InPaletteEntries(frame, screen));
-  const PaletteColours colours = TextPaletteColours(frame);
+  const PaletteColours colours = TextColoursOf(frame);
   return r.Render(screen, {}, &colours);
 }
 
@@ -336,8 +336,8 @@ TEST(RendererPalette, AFadeStepIsOnlyTheEntriesThatMovedWithinItsBudget) {
   for (std::size_t i = 1; i < frames.size(); ++i) {
     const std::string bytes = RenderInPalette(r, frames[i].view());
     most = std::max(most, bytes.size());
-    const PaletteColours before = TextPaletteColours(frames[i - 1].view());
-    const PaletteColours now = TextPaletteColours(frames[i].view());
+    const PaletteColours before = TextColoursOf(frames[i - 1].view());
+    const PaletteColours now = TextColoursOf(frames[i].view());
     std::string expected;
     for (int k = 0; k < kPaletteEntries; ++k) {
       if (before[k] == now[k]) continue;
@@ -382,7 +382,7 @@ TEST(RendererPalette, EachEntryHoldsWhatItsTextColourShowsThroughTheAttributeReg
   FrameCopy frame(s.frame());
   frame.attribute_registers = registers;
   for (int i = 0; i < 768; ++i) frame.dac[i] = static_cast<std::uint8_t>((i * 7) % 64);
-  const PaletteColours colours = TextPaletteColours(frame.view());
+  const PaletteColours colours = TextColoursOf(frame.view());
   for (int k = 0; k < 16; ++k) {
     EXPECT_EQ(colours[k], TextColour(frame.view().dac, frame.view().attribute_registers, k)) << k;
   }

@@ -8,14 +8,6 @@ namespace rivex {
 
 namespace {
 
-using TextColours = std::array<Rgb, 16>;
-
-TextColours TextColoursOf(const Frame& frame) {
-  TextColours colours;
-  for (int c = 0; c < 16; ++c) colours[c] = TextColour(frame.dac, frame.attribute_registers, c);
-  return colours;
-}
-
 // The look of the cell whose character byte is at `at` in the text memory.
 GlyphCell CellLook(const Frame& frame, const TextColours& colours, std::size_t at) {
   const std::uint8_t code = frame.text[at];
@@ -25,6 +17,12 @@ GlyphCell CellLook(const Frame& frame, const TextColours& colours, std::size_t a
 }
 
 }  // namespace
+
+TextColours TextColoursOf(const Frame& frame) {
+  TextColours colours;
+  for (int c = 0; c < 16; ++c) colours[c] = TextColour(frame.dac, frame.attribute_registers, c);
+  return colours;
+}
 
 std::vector<GlyphCell> TextScreenCells(const Frame& frame) {
   // Every cell takes its colours from the same 16: each is looked up once.

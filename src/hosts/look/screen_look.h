@@ -30,6 +30,10 @@ constexpr bool IsBlank(std::uint8_t glyph) {
   return glyph == ' ' || glyph == 255;
 }
 
+// The colours text colours 0-15 show in the frame: attribute register, then DAC.
+using TextColours = std::array<Rgb, 16>;
+TextColours TextColoursOf(const Frame& frame);
+
 // The 80x25 cells of the text screen, row-major, with code 0 as the blank it shows as.
 std::vector<GlyphCell> TextScreenCells(const Frame& frame);
 // The one cell at a 0-based column and row.

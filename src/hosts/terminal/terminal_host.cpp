@@ -280,7 +280,7 @@ std::string TerminalHost::RenderInItsColours(const Frame& frame, TermScreen& scr
   std::vector<Rgb> mixes;
   const bool in_palette = palette_ && InPaletteEntries(frame, screen);
   if (in_palette) {
-    colours = TextPaletteColours(frame);
+    colours = TextColoursOf(frame);
   } else if (picture_palette_ && colour_ == ColourDepth::kTrueColour &&
              graphics_ == Graphics::kBlocks && glyphs_.half_blocks()) {
     InPictureEntries(frame, screen, mixes);

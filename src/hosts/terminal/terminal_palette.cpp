@@ -58,14 +58,6 @@ void AppendChange(std::string& out, bool& any, KnownPalette& known, int k, const
 
 }  // namespace
 
-PaletteColours TextPaletteColours(const Frame& frame) {
-  PaletteColours colours;
-  for (int k = 0; k < kPaletteEntries; ++k) {
-    colours[k] = TextColour(frame.dac, frame.attribute_registers, k);
-  }
-  return colours;
-}
-
 bool InPaletteEntries(const Frame& frame, TermScreen& screen) {
   if (frame.mode == kPictureMode || !PlaceTextScreen(screen.columns, screen.rows).fits)
     return false;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "hosts/look/colours.h"
+#include "hosts/look/screen_look.h"
 #include "hosts/terminal/terminal_screen.h"
 #include "platform/host.h"
 
@@ -32,8 +33,9 @@ constexpr int PictureEntry(int mix) {
   return kTerminalEntries - 1 - mix;
 }
 
-// The colour each of the 16 entries is to show.
-using PaletteColours = std::array<Rgb, kPaletteEntries>;
+// The colour each of the 16 entries is to show: those of the 16 text colours.
+using PaletteColours = TextColours;
+static_assert(std::tuple_size_v<PaletteColours> == kPaletteEntries);
 
 // In a screen drawn in the palette a cell's colour names entry k (0-255) by this value. No
 // colour of a text screen has a component of 1 (a 6-bit DAC value gives 0 or 4 and up), and
@@ -45,9 +47,6 @@ constexpr std::optional<int> PaletteEntryOf(const Rgb& c) {
   if (c.r != 1 || c.g != 1) return std::nullopt;
   return c.b;
 }
-
-// The colours text colours 0-15 show in the frame: attribute register, then DAC.
-PaletteColours TextPaletteColours(const Frame& frame);
 
 // `screen`, composed from `frame`, with every cell of the text screen naming the entries of
 // its attribute's colours; false, and the screen left as it is, when the frame is not shown
