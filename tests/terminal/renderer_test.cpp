@@ -352,14 +352,20 @@ TEST(RendererPalette, AFadeStepIsOnlyTheEntriesThatMovedWithinItsBudget) {
   EXPECT_GT(most, 0u);
 }
 
+// Grey on black with two cells: yellow on blue (14 on 1), and bright blue on red blinking (9
+// on 4, the background's bit 3 the blink), so that six text colours and the blink are in use.
+void PutTwoTextColours(Screens& s) {
+  s.Clear(0x07);
+  s.Put(0, 0, "A", 0x1E);
+  s.Put(1, 0, "B", 0xC9);
+}
+
 // A first frame sets all 16 entries, as does the first after the terminal's content is lost
 // (a return from the shell, whose palette the way out gave back).
 TEST(RendererPalette, EntriesAreSetOnTheFirstFrameAndAgainAfterAnInvalidate) {
   for (const ColourDepth depth : {ColourDepth::kTrueColour, ColourDepth::k256, ColourDepth::k16}) {
     Screens s;
-    s.Clear(0x07);
-    s.Put(0, 0, "A", 0x1E);
-    s.Put(1, 0, "B", 0xC9);
+    PutTwoTextColours(s);
     ScreenRenderer r(depth);
     const std::string first = RenderInPalette(r, s.frame());
     EXPECT_NE(first.find("\x1b]4;0;rgb:00/00/00;1;rgb:00/00/aa;"), std::string::npos) << first;
@@ -781,9 +787,7 @@ TEST(Renderer, AResizeRedrawsEverythingCentred) {
 TEST(RendererPalette, CellsNameTheEntriesOfTheirTextColoursAtEveryDepth) {
   for (const ColourDepth depth : {ColourDepth::kTrueColour, ColourDepth::k256, ColourDepth::k16}) {
     Screens s;
-    s.Clear(0x07);
-    s.Put(0, 0, "A", 0x1E);
-    s.Put(1, 0, "B", 0xC9);
+    PutTwoTextColours(s);
     ScreenRenderer r(depth);
     Emulator e(80, 25);
     e.Feed(RenderInPalette(r, s.frame()));
